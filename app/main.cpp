@@ -1,0 +1,4 @@
+// Program entry of KVPRO.
+#include "app/program.h"
+
+int main(int argc, char** argv) { return kv::RunProgram(argc, argv); }

@@ -1,0 +1,305 @@
+#include "platform/controls.h"
+
+#include <map>
+
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTextOption>
+
+#include "platform/window_messages.h"
+
+namespace kv {
+
+namespace {
+
+constexpr char kIdProperty[] = "kvControlId";
+constexpr char kStyleProperty[] = "kvControlStyle";
+constexpr char kRadioGroupProperty[] = "kvRadioGroup";
+
+std::map<QString, ControlCreator>& Registry() {
+  static std::map<QString, ControlCreator> registry;
+  return registry;
+}
+
+QString Key(const QString& className) { return className.toLower(); }
+
+// Edits report losing the focus, as the old EN_KILLFOCUS did.
+class FocusNotifier : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::FocusOut) NotifyParent(static_cast<QWidget*>(watched), EN_KILLFOCUS);
+    if (e->type() == QEvent::FocusIn) NotifyParent(static_cast<QWidget*>(watched), EN_SETFOCUS);
+    return false;
+  }
+};
+
+// Rows with tab characters laid out at fixed stops, as LBS_USETABSTOPS lists show them.
+class TabStopDelegate : public QStyledItemDelegate {
+ public:
+  TabStopDelegate(std::vector<int> stops, QObject* parent) : QStyledItemDelegate(parent), stops_(std::move(stops)) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    opt.text.clear();
+    opt.widget->style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    QTextOption textOption(Qt::AlignLeft | Qt::AlignVCenter);
+    QList<qreal> tabs;
+    for (int s : stops_) tabs << s;
+    textOption.setTabArray(tabs);
+    painter->save();
+    painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(QRectF(opt.rect.adjusted(2, 0, 0, 0)), text, textOption);
+    painter->restore();
+  }
+
+ private:
+  std::vector<int> stops_;
+};
+
+Qt::Alignment StaticAlignment(std::uint32_t style) {
+  switch (style & 0x0F) {
+    case SS_CENTER:
+      return Qt::AlignHCenter | Qt::AlignTop;
+    case SS_RIGHT:
+      return Qt::AlignRight | Qt::AlignTop;
+    default:
+      return Qt::AlignLeft | Qt::AlignTop;
+  }
+}
+
+QWidget* CreateStatic(QWidget* parent, const ControlRow& row) {
+  auto* label = new QLabel(parent);
+  if ((row.style & 0x0F) == SS_ICON) {
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  } else {
+    label->setText(QString::fromLatin1(row.text ? row.text : ""));
+    label->setAlignment(StaticAlignment(row.style));
+    label->setTextFormat(Qt::PlainText);
+  }
+  if (row.style & WS_BORDER) label->setFrameStyle(QFrame::Box | QFrame::Plain);
+  return label;
+}
+
+// Radio buttons of one group are exclusive; a control with WS_GROUP starts a new group.
+void JoinRadioGroup(QWidget* parent, QRadioButton* radio, std::uint32_t style) {
+  auto* group = parent->property(kRadioGroupProperty).value<QButtonGroup*>();
+  if (!group || (style & WS_GROUP)) {
+    group = new QButtonGroup(parent);
+    group->setExclusive(true);
+    parent->setProperty(kRadioGroupProperty, QVariant::fromValue(group));
+  }
+  radio->setAutoExclusive(false);
+  group->addButton(radio);
+}
+
+QWidget* CreateButton(QWidget* parent, const ControlRow& row) {
+  const QString text = QString::fromLatin1(row.text ? row.text : "");
+  const std::uint32_t type = row.style & 0x0F;
+  QAbstractButton* button = nullptr;
+  if (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) {
+    auto* radio = new QRadioButton(text, parent);
+    JoinRadioGroup(parent, radio, row.style);
+    button = radio;
+  } else if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX) {
+    button = new QCheckBox(text, parent);
+  } else if (type == BS_GROUPBOX) {
+    return new QGroupBox(text, parent);
+  } else {
+    auto* push = new QPushButton(text, parent);
+    push->setDefault(type == BS_DEFPUSHBUTTON);
+    push->setAutoDefault(false);
+    button = push;
+  }
+  if (row.style & WS_GROUP) parent->setProperty(kRadioGroupProperty, QVariant());
+  QObject::connect(button, &QAbstractButton::clicked, button, [button] { NotifyParent(button, BN_CLICKED); });
+  return button;
+}
+
+QWidget* CreateEdit(QWidget* parent, const ControlRow& row) {
+  auto* edit = new QLineEdit(QString::fromLatin1(row.text ? row.text : ""), parent);
+  if ((row.style & 0x03) == ES_CENTER) edit->setAlignment(Qt::AlignHCenter);
+  if ((row.style & 0x03) == ES_RIGHT) edit->setAlignment(Qt::AlignRight);
+  edit->setFrame(row.style & WS_BORDER);
+  edit->installEventFilter(new FocusNotifier(edit));
+  QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] { NotifyParent(edit, EN_CHANGE); });
+  return edit;
+}
+
+QWidget* CreateComboBox(QWidget* parent, const ControlRow&) {
+  auto* combo = new QComboBox(parent);
+  QObject::connect(combo, &QComboBox::activated, combo, [combo] { NotifyParent(combo, CBN_SELCHANGE); });
+  return combo;
+}
+
+QWidget* CreateListBox(QWidget* parent, const ControlRow& row) {
+  auto* list = new QListWidget(parent);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setFrameShape(row.style & WS_BORDER ? QFrame::Box : QFrame::NoFrame);
+  list->setVerticalScrollBarPolicy(row.style & WS_VSCROLL ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  if (row.style & LBS_SORT) list->setSortingEnabled(true);
+  if (row.style & LBS_NOTIFY) {
+    QObject::connect(list, &QListWidget::currentRowChanged, list, [list](int r) {
+      if (r >= 0) NotifyParent(list, LBN_SELCHANGE);
+    });
+    QObject::connect(list, &QListWidget::itemDoubleClicked, list, [list] { NotifyParent(list, LBN_DBLCLK); });
+  }
+  return list;
+}
+
+QWidget* CreateScrollBar(QWidget* parent, const ControlRow& row) {
+  auto* bar = new QScrollBar(row.style & SBS_VERT ? Qt::Vertical : Qt::Horizontal, parent);
+  const int message = row.style & SBS_VERT ? WM_VSCROLL : WM_HSCROLL;
+  QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [bar, message](int action) {
+    int code = SB_ENDSCROLL;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+      case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+      case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+      case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+      case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+      case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+      case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+      default: return;
+    }
+    const qintptr l = (static_cast<qintptr>(ControlId(bar)) << 16) | (bar->sliderPosition() & 0xFFFF);
+    SendWindowMessage(bar->parentWidget(), message, static_cast<quintptr>(code), l);
+  });
+  return bar;
+}
+
+void RegisterStandardClasses() {
+  static const bool done = [] {
+    auto& r = Registry();
+    auto plain = [](QWidget* (*make)(QWidget*, const ControlRow&)) {
+      return [make](QWidget* parent, const ControlRow& row, QRect) { return make(parent, row); };
+    };
+    r.emplace("static", plain(CreateStatic));
+    r.emplace("button", plain(CreateButton));
+    r.emplace("edit", plain(CreateEdit));
+    r.emplace("combobox", plain(CreateComboBox));
+    r.emplace("listbox", plain(CreateListBox));
+    r.emplace("scrollbar", plain(CreateScrollBar));
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
+QWidget* CreateControlAt(QWidget* parent, const ControlRow& row, QRect pixels) {
+  RegisterStandardClasses();
+  const auto it = Registry().find(Key(QString::fromLatin1(row.className)));
+  if (it == Registry().end()) return nullptr;
+  QWidget* control = it->second(parent, row, pixels);
+  if (!control) return nullptr;
+  TagControl(control, row.id, row.style | WS_CHILD | WS_VISIBLE);
+  // A class factory may have sized the control itself (ZkCtrl sizes to its picture).
+  if (!control->property("kvSizedItself").toBool()) {
+    QRect geometry = pixels;
+    if (qobject_cast<QComboBox*>(control))  // the table's height is that of the dropped list
+      geometry.setHeight(std::min(pixels.height(), control->sizeHint().height()));
+    control->setGeometry(geometry);
+  }
+  if (row.style & WS_DISABLED) control->setEnabled(false);
+  control->setFocusPolicy(row.style & WS_TABSTOP ? Qt::StrongFocus : control->focusPolicy());
+  control->show();
+  return control;
+}
+
+QWidget* CreateControl(QWidget* parent, const ControlRow& row, int unitX, int unitY) {
+  return CreateControlAt(parent, row, QRect(row.x * unitX, row.y * unitY, row.width * unitX, row.height * unitY));
+}
+
+void CreateControls(QWidget* parent, std::span<const ControlRow> rows, int unitX, int unitY) {
+  for (const auto& row : rows) CreateControl(parent, row, unitX, unitY);
+}
+
+QWidget* FindControl(const QWidget* parent, int id) {
+  if (!parent) return nullptr;
+  for (QObject* child : parent->children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (w && w->property(kIdProperty).isValid() && w->property(kIdProperty).toInt() == id) return w;
+  }
+  return nullptr;
+}
+
+int ControlId(const QWidget* control) { return control ? control->property(kIdProperty).toInt() : 0; }
+
+void TagControl(QWidget* control, int id, std::uint32_t style) {
+  control->setProperty(kIdProperty, id);
+  control->setProperty(kStyleProperty, static_cast<qulonglong>(style));
+}
+
+std::uint32_t ControlStyle(const QWidget* control) {
+  return static_cast<std::uint32_t>(control->property(kStyleProperty).toULongLong());
+}
+
+void NotifyParent(QWidget* control, int notification) {
+  SendCommand(control->parentWidget(), ControlId(control), notification);
+}
+
+void SetControlText(const QWidget* parent, int id, const QString& text) {
+  QWidget* c = FindControl(parent, id);
+  if (auto* label = qobject_cast<QLabel*>(c)) label->setText(text);
+  else if (auto* edit = qobject_cast<QLineEdit*>(c)) edit->setText(text);
+  else if (auto* button = qobject_cast<QAbstractButton*>(c)) button->setText(text);
+  else if (auto* group = qobject_cast<QGroupBox*>(c)) group->setTitle(text);
+  else if (c) c->setWindowTitle(text);
+}
+
+QString ControlText(const QWidget* parent, int id, int maxChars) {
+  QWidget* c = FindControl(parent, id);
+  QString text;
+  if (auto* label = qobject_cast<QLabel*>(c)) text = label->text();
+  else if (auto* edit = qobject_cast<QLineEdit*>(c)) text = edit->text();
+  else if (auto* button = qobject_cast<QAbstractButton*>(c)) text = button->text();
+  else if (auto* combo = qobject_cast<QComboBox*>(c)) text = combo->currentText();
+  else if (c) text = c->windowTitle();
+  return maxChars >= 0 ? text.left(maxChars) : text;
+}
+
+bool IsChecked(const QWidget* parent, int id) {
+  auto* button = qobject_cast<QAbstractButton*>(FindControl(parent, id));
+  return button && button->isCheckable() && button->isChecked();
+}
+
+void SetChecked(const QWidget* parent, int id, bool checked) {
+  if (auto* button = qobject_cast<QAbstractButton*>(FindControl(parent, id))) button->setChecked(checked);
+}
+
+void SetStaticIcon(const QWidget* parent, int id, const QPixmap& icon) {
+  if (auto* label = qobject_cast<QLabel*>(FindControl(parent, id))) label->setPixmap(icon);
+}
+
+void SetListTabStops(QWidget* listBox, const std::vector<int>& pixels) {
+  if (auto* list = qobject_cast<QListWidget*>(listBox)) list->setItemDelegate(new TabStopDelegate(pixels, list));
+}
+
+void RegisterControlClass(const QString& className, ControlCreator creator) {
+  RegisterStandardClasses();
+  Registry()[Key(className)] = std::move(creator);
+}
+
+void UnregisterControlClass(const QString& className) { Registry().erase(Key(className)); }
+
+bool IsControlClassRegistered(const QString& className) {
+  RegisterStandardClasses();
+  return Registry().count(Key(className)) != 0;
+}
+
+}  // namespace kv

@@ -1,0 +1,107 @@
+#include "platform/dialog_template.h"
+
+#include <deque>
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/fonts.h"
+#include "platform/window_messages.h"
+
+namespace kv {
+
+namespace {
+std::deque<DialogAction>& Actions() {
+  static std::deque<DialogAction> actions;
+  return actions;
+}
+}  // namespace
+
+void PushDialogAction(DialogAction action) { Actions().push_back(std::move(action)); }
+void ClearDialogActions() { Actions().clear(); }
+bool HasDialogActions() { return !Actions().empty(); }
+
+TemplateDialog::TemplateDialog(const DialogTemplate& tmpl, QWidget* owner) : QDialog(owner) {
+  setObjectName(QString::fromLatin1(tmpl.name));
+  setWindowTitle(QString::fromLatin1(tmpl.caption ? tmpl.caption : ""));
+  setFont(OldFont(QString::fromLatin1(tmpl.fontFace ? tmpl.fontFace : "Helv"), tmpl.pointSize));
+  // Dialog units: a quarter of the average character width and an eighth of the font's height.
+  const QFontMetrics metrics(font());
+  baseX_ = std::max(1, metrics.averageCharWidth());
+  baseY_ = std::max(1, metrics.height());
+  const QRect frame = MapDialogRect(tmpl.x, tmpl.y, tmpl.width, tmpl.height);
+  setFixedSize(frame.size());
+  if (owner) move(owner->mapToGlobal(QPoint(0, 0)) + frame.topLeft());
+  for (const auto& row : tmpl.controls) {
+    CreateControlAt(this, row, MapDialogRect(row.x, row.y, row.width, row.height));
+  }
+}
+
+QRect TemplateDialog::MapDialogRect(int x, int y, int w, int h) const {
+  return QRect(x * baseX_ / 4, y * baseY_ / 8, w * baseX_ / 4, h * baseY_ / 8);
+}
+
+int TemplateDialog::RunModal() {
+  OnInit();
+  if (!Actions().empty()) {
+    DialogAction action = std::move(Actions().front());
+    Actions().pop_front();
+    QTimer::singleShot(0, this, [this, action = std::move(action)] { action(*this); });
+  }
+  if (!ended_) exec();
+  OnDestroy();
+  return result_;
+}
+
+void TemplateDialog::EndDialog(int result) {
+  result_ = result;
+  ended_ = true;
+  QDialog::done(result);
+}
+
+void TemplateDialog::Command(int id, int notification) { OnCommand(id, notification); }
+
+bool TemplateDialog::event(QEvent* e) {
+  if (const WindowMessage* m = AsWindowMessage(e)) {
+    if (m->message == WM_COMMAND) OnCommand(CommandId(*m), CommandNotification(*m));
+    return true;
+  }
+  return QDialog::event(e);
+}
+
+void TemplateDialog::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    OnCommand(IDCANCEL_COMMAND, 0);
+    return;
+  }
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    int id = 1;
+    for (QObject* child : children()) {
+      auto* w = qobject_cast<QWidget*>(child);
+      if (w && (ControlStyle(w) & 0x0F) == BS_DEFPUSHBUTTON && ControlId(w) != 0) {
+        id = ControlId(w);
+        break;
+      }
+    }
+    OnCommand(id, BN_CLICKED);
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+// The close box and the system menu's Close are the old IDCANCEL.
+void TemplateDialog::reject() {
+  if (!ended_) OnCommand(IDCANCEL_COMMAND, 0);
+}
+
+void TemplateDialog::done(int r) {
+  if (!ended_) {
+    result_ = r;
+    ended_ = true;
+  }
+  QDialog::done(r);
+}
+
+}  // namespace kv

@@ -1,0 +1,32 @@
+// The common Open and Save dialogs with the old titles, filters, default extension and options.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QWidget>
+
+#include "platform/kvplatform_export.h"
+
+namespace kv {
+
+struct FileDialogSpec {
+  bool save = false;
+  QString title;
+  QString filterDescription;  // "Kelvorama files "
+  QString filterPattern;      // "*.kvp"
+  QString defaultExtension;   // "kvp", appended when the typed name has none
+  bool fileMustExist = false;
+  bool overwritePrompt = false;
+};
+
+// The chosen full path, or nullopt on Cancel.
+KVPLATFORM_EXPORT std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogSpec& spec);
+
+// Tests: the next dialog answers this (a path, or nullopt for Cancel) without being shown.
+KVPLATFORM_EXPORT void PushFileDialogAnswer(std::optional<QString> answer);
+KVPLATFORM_EXPORT const std::vector<FileDialogSpec>& ShownFileDialogs();
+KVPLATFORM_EXPORT void ClearShownFileDialogs();
+
+}  // namespace kv

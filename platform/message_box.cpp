@@ -1,0 +1,64 @@
+#include "platform/message_box.h"
+
+#include <deque>
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace kv {
+
+namespace {
+std::vector<ShownMessageBox> shown;
+std::deque<int> answers;
+std::optional<int> unscriptedAnswer;
+
+QMessageBox::Icon ToQt(BoxIcon icon) {
+  switch (icon) {
+    case BoxIcon::Exclamation: return QMessageBox::Warning;
+    case BoxIcon::Question: return QMessageBox::Question;
+    case BoxIcon::Information: return QMessageBox::Information;
+    case BoxIcon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+int FromQt(int button) {
+  switch (button) {
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    case QMessageBox::Cancel: return IDCANCEL;
+    default: return IDOK;
+  }
+}
+}  // namespace
+
+int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, BoxButtons buttons, BoxIcon icon) {
+  shown.push_back({text, caption, buttons, icon});
+  if (!answers.empty()) {
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  if (unscriptedAnswer) return buttons == BoxButtons::Ok ? IDOK : *unscriptedAnswer;
+
+  QMessageBox box(ToQt(icon), caption, text, QMessageBox::NoButton, owner ? owner : QApplication::activeWindow());
+  switch (buttons) {
+    case BoxButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case BoxButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case BoxButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case BoxButtons::YesNoCancel:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      break;
+  }
+  const int result = box.exec();
+  // Closing a Yes/No box without an answer counts as No, as it has no Cancel to give.
+  if (buttons == BoxButtons::YesNo && result != QMessageBox::Yes) return IDNO;
+  return FromQt(result);
+}
+
+const std::vector<ShownMessageBox>& ShownMessageBoxes() { return shown; }
+void ClearShownMessageBoxes() { shown.clear(); }
+void PushMessageBoxAnswer(int answer) { answers.push_back(answer); }
+void SetUnscriptedMessageBoxAnswer(std::optional<int> answer) { unscriptedAnswer = answer; }
+
+}  // namespace kv

@@ -1,0 +1,39 @@
+// Message boxes answering the old numbers (1 OK, 2 Cancel, 6 Yes, 7 No). Tests answer them from a
+// script and read back the texts shown.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QWidget>
+
+#include "platform/kvplatform_export.h"
+
+namespace kv {
+
+inline constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
+
+enum class BoxButtons { Ok, YesNo, YesNoCancel, OkCancel };
+enum class BoxIcon { None, Exclamation, Question, Information };
+
+KVPLATFORM_EXPORT int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
+                                     BoxButtons buttons, BoxIcon icon);
+
+struct ShownMessageBox {
+  QString text;
+  QString caption;
+  BoxButtons buttons;
+  BoxIcon icon;
+};
+
+// Every box shown (or answered by script) since the last clear.
+KVPLATFORM_EXPORT const std::vector<ShownMessageBox>& ShownMessageBoxes();
+KVPLATFORM_EXPORT void ClearShownMessageBoxes();
+// The next box answers this without being shown.
+KVPLATFORM_EXPORT void PushMessageBoxAnswer(int answer);
+// With no scripted answer left: answer at once instead of waiting for a user (tests). An OK box
+// answers 1; a question answers `answer`.
+KVPLATFORM_EXPORT void SetUnscriptedMessageBoxAnswer(std::optional<int> answer);
+
+}  // namespace kv
