@@ -41,7 +41,6 @@ class FocusNotifier : public QObject {
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() == QEvent::FocusOut) NotifyParent(static_cast<QWidget*>(watched), EN_KILLFOCUS);
-    if (e->type() == QEvent::FocusIn) NotifyParent(static_cast<QWidget*>(watched), EN_SETFOCUS);
     return false;
   }
 };
@@ -124,7 +123,6 @@ QWidget* CreateButton(QWidget* parent, const ControlRow& row) {
     push->setAutoDefault(false);
     button = push;
   }
-  if (row.style & WS_GROUP) parent->setProperty(kRadioGroupProperty, QVariant());
   QObject::connect(button, &QAbstractButton::clicked, button, [button] { NotifyParent(button, BN_CLICKED); });
   return button;
 }
@@ -207,6 +205,9 @@ QWidget* CreateControlAt(QWidget* parent, const ControlRow& row, QRect pixels) {
   if (it == Registry().end()) return nullptr;
   QWidget* control = it->second(parent, row, pixels);
   if (!control) return nullptr;
+  // A group ends at the next control that starts one; radio buttons start theirs themselves.
+  if ((row.style & WS_GROUP) && !qobject_cast<QRadioButton*>(control))
+    parent->setProperty(kRadioGroupProperty, QVariant());
   TagControl(control, row.id, row.style | WS_CHILD | WS_VISIBLE);
   // A class factory may have sized the control itself (ZkCtrl sizes to its picture).
   if (!control->property("kvSizedItself").toBool()) {

@@ -91,7 +91,7 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
     }
     if (!inSection) continue;
     if (auto k = KeyName(lines[i]); k && SameText(*k, key)) {
-      lines[i] = entry;
+      lines[i] = std::string(*k) + "=" + std::string(value);
       written = true;
     } else if (!Trim(lines[i]).empty()) {
       sectionEnd = i + 1;

@@ -1,0 +1,147 @@
+#include "app/control_bar.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+
+#include "platform/controls.h"
+#include "platform/fonts.h"
+#include "platform/pictures.h"
+#include "platform/window_messages.h"
+
+namespace kv {
+
+namespace {
+
+const ControlRow kPictureButtons[] = {
+    {"", 30, "ZkCtrl", 0, 5, 1, 32, 32},  {"", 32, "ZkCtrl", 0, 22, 1, 32, 32}, {"", 33, "ZkCtrl", 0, 39, 1, 32, 32},
+    {"", 34, "ZkCtrl", 0, 56, 1, 32, 32}, {"", 31, "ZkCtrl", 0, 73, 1, 32, 32},
+};
+
+enum class Row { Top, Middle, Quarter };
+
+struct FieldRow {
+  ControlRow control;  // y is replaced by the row
+  Row row;
+};
+
+const FieldRow kFields[] = {
+    {{"Pattern:", 10001, "static", SS_RIGHT, 150, 0, 25, 7}, Row::Top},
+    {{"Beat:", 10002, "static", SS_RIGHT, 150, 0, 25, 7}, Row::Middle},
+    {{"", kPatternField, "static", SS_RIGHT, 175, 0, 12, 7}, Row::Top},
+    {{"1", kBeatField, "static", SS_RIGHT, 175, 0, 12, 7}, Row::Middle},
+    {{"30", 130, "button", BS_AUTORADIOBUTTON | WS_GROUP, 250, 0, 25, 7}, Row::Top},
+    {{"60", 160, "button", BS_AUTORADIOBUTTON, 250, 0, 25, 7}, Row::Middle},
+    {{"90", 190, "button", BS_AUTORADIOBUTTON, 275, 0, 25, 7}, Row::Top},
+    {{"127", 127, "button", BS_AUTORADIOBUTTON, 275, 0, 25, 7}, Row::Middle},
+    {{"Loudness:", 10000, "static", SS_CENTER, 210, 0, 40, 8}, Row::Quarter},
+    {{"Tempo:", 11000, "static", SS_LEFT, 104, 0, 22, 7}, Row::Middle},
+    {{"", kTempoField, "static", SS_LEFT | WS_BORDER, 130, 0, 20, 9}, Row::Middle},
+    {{"Channel:", 11002, "static", SS_LEFT, 104, 0, 25, 7}, Row::Top},
+    {{"", kChannelList, "combobox", CBS_DROPDOWNLIST, 130, 0, 20, 130}, Row::Top},
+    {{"AA_1", kPlayIndicator, "static", SS_ICON, 195, 0, 18, 18}, Row::Top},
+};
+
+struct LoudnessButton {
+  int id;
+  int loudness;
+};
+// In the order the pattern window asks them.
+constexpr LoudnessButton kLoudnessButtons[] = {{130, 30}, {160, 60}, {190, 90}, {127, 127}};
+
+int RowY(Row row) {
+  switch (row) {
+    case Row::Top: return 1;
+    case Row::Middle: return kControlBarHeight / 2;
+    case Row::Quarter: return kControlBarHeight / 4;
+  }
+  return 1;
+}
+
+}  // namespace
+
+ControlBar::ControlBar(Document& doc, LayoutUnits u, QWidget* frame) : QWidget(frame), doc_(doc), frame_(frame) {
+  SetWindowClass(this, "classControlBar");
+  setObjectName("ControlBar");
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(192, 192, 192));
+  pal.setColor(QPalette::WindowText, Qt::black);
+  pal.setColor(QPalette::ButtonText, Qt::black);
+  setPalette(pal);
+
+  for (const auto& row : kPictureButtons) CreateControl(this, row, u.unitX, u.unitY);
+  const QFont bold = OldPixelFont("Helv", 11, true);
+  for (const auto& f : kFields) {
+    const ControlRow& c = f.control;
+    QWidget* w = CreateControlAt(this, c, QRect(c.x * u.unitX, RowY(f.row), c.width * u.unitX, c.height * u.unitY));
+    if (!w) continue;
+    w->setFont(bold);
+    w->setPalette(pal);
+  }
+  ShowPlayIcon("AA_1");
+  SyncFields();
+}
+
+void ControlBar::SyncFields() {
+  for (const auto& b : kLoudnessButtons)
+    if (b.loudness == doc_.loudness && !IsChecked(this, b.id)) SetChecked(this, b.id, true);
+  const QString tempo = QString::number(doc_.tempo);
+  if (ControlText(this, kTempoField) != tempo) SetControlText(this, kTempoField, tempo);
+  if (auto* list = qobject_cast<QComboBox*>(FindControl(this, kChannelList))) {
+    if (list->count() != 16) {
+      list->clear();
+      for (int c = 1; c <= 16; ++c) list->addItem(QString::number(c));
+    }
+    if (list->currentIndex() != doc_.midiChannel - 1) list->setCurrentIndex(doc_.midiChannel - 1);
+  }
+}
+
+void ControlBar::SetPatternField(int number) { SetControlText(this, kPatternField, QString::number(number)); }
+
+void ControlBar::SetBeatField(int beat) { SetControlText(this, kBeatField, QString::number(beat)); }
+
+void ControlBar::SetTempoField(int tempo) { SetControlText(this, kTempoField, QString::number(tempo)); }
+
+void ControlBar::ShowPlayIcon(const char* name) {
+  SetStaticIcon(this, kPlayIndicator, LoadModuleIcon("kvpro", QString::fromLatin1(name)));
+  if (QWidget* icon = FindControl(this, kPlayIndicator)) icon->setProperty("kvIcon", QString::fromLatin1(name));
+}
+
+int ControlBar::CheckedLoudness(int fallback) const {
+  int loudness = fallback;
+  for (const auto& b : kLoudnessButtons)
+    if (IsChecked(this, b.id)) loudness = b.loudness;
+  return loudness;
+}
+
+int ControlBar::SelectedChannel() const {
+  auto* list = qobject_cast<QComboBox*>(FindControl(this, kChannelList));
+  return list ? list->currentIndex() + 1 : doc_.midiChannel;
+}
+
+bool ControlBar::event(QEvent* e) {
+  if (const WindowMessage* m = AsWindowMessage(e)) {
+    // The bar has no logic of its own: its controls' notifications become the frame's commands.
+    if (m->message == WM_COMMAND) PostCommand(frame_, CommandId(*m));
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void ControlBar::paintEvent(QPaintEvent*) {
+  SyncFields();
+  QPainter p(this);
+  const int w = width(), h = height();
+  p.fillRect(rect(), QColor(192, 192, 192));
+  p.setPen(Qt::black);
+  p.drawLine(0, h - 1, w, h - 1);
+  p.setPen(Qt::white);
+  p.drawLine(0, h - 2, 0, 0);
+  p.drawLine(0, 0, w, 0);
+  p.setPen(QColor(192, 192, 192));
+  p.drawLine(w, 0, w, h - 2);
+  p.drawLine(w, h - 2, 0, h - 2);
+}
+
+}  // namespace kv

@@ -1,0 +1,44 @@
+// The control bar ("classControlBar"): picture buttons for frequent commands, the play position,
+// tempo, channel, the four loudness choices and the play indicator. It forwards every notification
+// of its controls to the frame as a command.
+#pragma once
+
+#include <QWidget>
+
+#include "app/document.h"
+#include "app/layout_units.h"
+
+namespace kv {
+
+inline constexpr int kPatternField = 10003;
+inline constexpr int kBeatField = 10004;
+inline constexpr int kTempoField = 11001;
+inline constexpr int kChannelList = 1005;
+inline constexpr int kPlayIndicator = 1500;
+
+class ControlBar : public QWidget {
+ public:
+  ControlBar(Document& doc, LayoutUnits units, QWidget* frame);
+
+  void SetPatternField(int number);
+  void SetBeatField(int beat);
+  void SetTempoField(int tempo);
+  void ShowPlayIcon(const char* name);  // "AA_1", "PLAY1", "PLAY2"
+  // The loudness of the checked button (30, 60, 90 or 127), or nullopt when none is checked.
+  int CheckedLoudness(int fallback) const;
+  // The channel list's selected index + 1.
+  int SelectedChannel() const;
+
+ protected:
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  // What the bar writes into its fields at every paint, only where the field differs.
+  void SyncFields();
+
+  Document& doc_;
+  QWidget* frame_;
+};
+
+}  // namespace kv

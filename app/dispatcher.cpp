@@ -1,0 +1,115 @@
+// The frame's one switch over the command numbers: menus, control-bar buttons and the numbers other
+// windows send. Each case checks the command's preconditions and hands over to the owning routine.
+#include <QMdiSubWindow>
+
+#include "app/about_dialog.h"
+#include "app/commands.h"
+#include "app/control_bar.h"
+#include "app/file_commands.h"
+#include "app/frame_window.h"
+#include "app/show_message.h"
+#include "engine/engine_api.h"
+#include "pattern/pattern_window.h"
+#include "platform/help_browser.h"
+#include "platform/system_resources.h"
+
+namespace kv {
+
+namespace {
+
+// Below this free percentage of the old system resources no further pattern window is opened.
+constexpr int kMinimumFreeResources = 20;
+
+void NewPattern(FrameWindow& frame) {
+  Document& doc = frame.doc();
+  if (doc.patternCount >= kMaxPatterns) {
+    ShowMessage(doc, 17);
+    return;
+  }
+  if (FreeSystemResourcesPercent() < kMinimumFreeResources) {
+    ShowMessage(doc, 22);
+    return;
+  }
+  const int number = doc.nextPatternNumber;
+  frame.OpenPatternWindow(number);
+  doc.currentPattern.store(static_cast<std::int16_t>(number - 1));
+  ++doc.nextPatternNumber;
+  ++doc.patternCount;
+  frame.controlBar()->SetPatternField(number);
+  frame.SendToToolWindow(frame.patternListWindow, cmd::Refill);
+}
+
+void KitChanged(FrameWindow& frame) {
+  for (int i = 0; i < frame.doc().patternCount; ++i)
+    if (PatternWindow* w = frame.PatternWindowAt(i)) w->InvalidateNameColumn();
+}
+
+}  // namespace
+
+void FrameWindow::DispatchCommand(int command) {
+  Document& doc = doc_;
+  switch (command) {
+    case cmd::NewPattern:
+      NewPattern(*this);
+      break;
+    case cmd::Exit:
+      close();
+      break;
+    case cmd::MidiConfigure:
+      if (!doc.playbackOn) KVCONFIGURE();
+      break;
+    case cmd::FileNew:
+      FileNewCommand(*this);
+      break;
+    case cmd::FileOpen:
+      FileOpenCommand(*this);
+      break;
+    case cmd::FileSave:
+      FileSaveCommand(*this);
+      break;
+    case cmd::FileSaveAs:
+      FileSaveAsCommand(*this);
+      break;
+    case cmd::About:
+      RunAboutDialog(this);
+      break;
+    case cmd::HelpIndex:
+      ShowHelp(this, QString());
+      break;
+    case cmd::HelpGeneralities:
+      ShowHelp(this, "Generalities");
+      break;
+    case cmd::HelpCommercial:
+      ShowHelp(this, "Commercial");
+      break;
+    case cmd::ChannelList:
+      doc.midiChannel = static_cast<std::int16_t>(controlBar_->SelectedChannel());
+      break;
+    case cmd::KitChanged:
+      KitChanged(*this);
+      break;
+    case cmd::Tile:
+      mdiClient_->tileSubWindows();
+      break;
+    case cmd::Cascade:
+      mdiClient_->cascadeSubWindows();
+      break;
+    case cmd::ArrangeIcons:
+      ArrangeIcons();
+      break;
+    case cmd::CloseAllPatterns:
+      CloseAllPatternWindows();
+      SendToToolWindow(patternListWindow, cmd::Refill);
+      break;
+    default:
+      // The window list activates the chosen child; every other number is ignored.
+      if (command >= cmd::FirstMdiChild) {
+        const auto windows = mdiClient_->subWindowList(QMdiArea::CreationOrder);
+        const int index = command - cmd::FirstMdiChild;
+        if (index < windows.size()) mdiClient_->setActiveSubWindow(windows[index]);
+      }
+      break;
+  }
+}
+
+}  // namespace kv

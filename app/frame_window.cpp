@@ -1,0 +1,239 @@
+#include "app/frame_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+
+#include "app/commands.h"
+#include "app/control_bar.h"
+#include "app/file_commands.h"
+#include "app/file_commands_core.h"
+#include "app/menus.h"
+#include "app/show_message.h"
+#include "engine/engine_api.h"
+#include "pattern/pattern_window.h"
+#include "pattern/record_hit.h"
+#include "platform/pictures.h"
+#include "platform/window_messages.h"
+
+namespace kv {
+
+FrameWindow::FrameWindow(Document& doc) : doc_(doc) {
+  SetWindowClass(this, "KvPro");
+  setObjectName("KvPro");
+  setWindowTitle("Kelvorama Professional");
+  setWindowIcon(QIcon(LoadModuleIcon("kvpro", "AA_1")));
+
+  auto* client = new QWidget(this);
+  setCentralWidget(client);
+  mdiClient_ = new QMdiArea(client);
+  mdiClient_->setObjectName("mdiclient");
+  mdiClient_->setBackground(QApplication::palette().color(QPalette::Dark));
+  const QFontMetrics metrics(mdiClient_->font());
+  units_ = LayoutUnitsFor(metrics.averageCharWidth(), metrics.height());
+  connect(mdiClient_, &QMdiArea::subWindowActivated, this, &FrameWindow::OnMdiActivated);
+
+  controlBar_ = new ControlBar(doc_, units_, client);
+  controlBar_->hide();
+
+  frameMenus_ = BuildMenus(MenuTable(false), this);
+  patternMenus_ = BuildMenus(MenuTable(true), this);
+  for (auto* menus : {&frameMenus_, &patternMenus_}) {
+    for (QMenu* menu : *menus) {
+      connect(menu, &QMenu::triggered, this, [this](QAction* a) {
+        if (const int command = ActionCommand(a)) DispatchCommand(command);
+      });
+    }
+    // The "&Window" popup lists the MDI children after its own items.
+    QMenu* windowMenu = (*menus)[menus->size() - 2];
+    connect(windowMenu, &QMenu::aboutToShow, this, [this, windowMenu] { FillWindowMenu(windowMenu); });
+  }
+  InstallMenus(false);
+}
+
+FrameWindow::~FrameWindow() {
+  if (doc_.playbackOn) KVSTOPPLAY();
+}
+
+void FrameWindow::InstallMenus(bool patternMenu) {
+  const auto& menus = patternMenu ? patternMenus_ : frameMenus_;
+  QMenuBar* bar = menuBar();
+  bar->clear();
+  for (std::size_t i = 0; i + 1 < menus.size(); ++i) bar->addMenu(menus[i]);
+  // "&Help" stands at the right end of the menu bar.
+  auto* helpBar = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner));
+  if (!helpBar) {
+    helpBar = new QMenuBar(bar);
+    helpBar->setObjectName("HelpMenuBar");
+    bar->setCornerWidget(helpBar, Qt::TopRightCorner);
+  }
+  helpBar->clear();
+  helpBar->addMenu(menus.back());
+  showsPatternMenu_ = patternMenu;
+}
+
+void FrameWindow::ShowPatternMenu(bool patternMenu) {
+  if (patternMenu != showsPatternMenu_) InstallMenus(patternMenu);
+}
+
+void FrameWindow::FillWindowMenu(QMenu* menu) {
+  // Keep the four fixed items, then list the children numbered from 4100.
+  const auto actions = menu->actions();
+  for (int i = 4; i < actions.size(); ++i) {
+    menu->removeAction(actions[i]);
+    actions[i]->deleteLater();
+  }
+  const auto windows = mdiClient_->subWindowList(QMdiArea::CreationOrder);
+  if (windows.isEmpty()) return;
+  menu->addSeparator();
+  int n = 0;
+  for (QMdiSubWindow* w : windows) {
+    QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(n + 1).arg(w->windowTitle()));
+    a->setData(cmd::FirstMdiChild + n);
+    a->setCheckable(true);
+    a->setChecked(w == mdiClient_->activeSubWindow());
+    ++n;
+  }
+}
+
+void FrameWindow::OnMdiActivated(QMdiSubWindow* window) {
+  auto* next = window ? qobject_cast<PatternWindow*>(window->widget()) : nullptr;
+  if (next == activePattern_) return;
+  if (activePattern_) {
+    clickActivated_ = nullptr;
+    InstallMenus(false);
+  }
+  activePattern_ = next;
+  if (next) next->OnActivated();
+}
+
+void FrameWindow::SetFrameCaption() {
+  setWindowTitle(QString::fromStdString(FrameCaptionText(doc_)));
+}
+
+PatternWindow* FrameWindow::OpenPatternWindow(int number) {
+  auto* window = new PatternWindow(*this, number - 1);
+  QMdiSubWindow* sub = mdiClient_->addSubWindow(window);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWindowIcon(QIcon(LoadModuleIcon("kvpro", "PATTERN")));
+  const QSize size(mdiClient_->width() * 3 / 4, mdiClient_->height() * 3 / 4);
+  sub->resize(size.expandedTo(QSize(360, 300)));
+  if (number == 1) sub->move(0, 0);
+  patternWindows_[number - 1] = window;
+  ++doc_.openPatternWindows;
+  clickActivated_ = window;
+  sub->show();
+  mdiClient_->setActiveSubWindow(sub);
+  window->setFocus();
+  return window;
+}
+
+void FrameWindow::CloseAllPatternWindows() {
+  for (int i = 0; i < kMaxPatterns; ++i) {
+    if (PatternWindow* w = patternWindows_[i]) {
+      patternWindows_[i] = nullptr;
+      if (activePattern_ == w) activePattern_ = nullptr;
+      if (clickActivated_ == w) clickActivated_ = nullptr;
+      // Destroyed without a close, so the window's own close handling does not count it again.
+      w->DetachFromFrame();
+      delete w->parentWidget();
+    }
+  }
+  doc_.openPatternWindows = 0;
+  if (!activePattern_) InstallMenus(false);
+}
+
+void FrameWindow::MovePatternWindow(int from, int to) {
+  patternWindows_[to] = patternWindows_[from];
+  patternWindows_[from] = nullptr;
+  if (patternWindows_[to]) patternWindows_[to]->SetPatternIndex(to);
+}
+
+void FrameWindow::ArrangeIcons() {
+  int x = 0;
+  for (QMdiSubWindow* w : mdiClient_->subWindowList(QMdiArea::CreationOrder)) {
+    if (!w->isMinimized()) continue;
+    w->move(x, mdiClient_->height() - w->height());
+    x += w->width();
+  }
+}
+
+void FrameWindow::SendToToolWindow(QWidget* window, int command) {
+  if (window) SendCommand(window, command);
+}
+
+void FrameWindow::LayoutChildren() {
+  QWidget* client = centralWidget();
+  const int w = client->width(), h = client->height();
+  mdiClient_->setGeometry(0, kControlBarHeight, w, std::max(0, h - kControlBarHeight));
+  controlBar_->setGeometry(0, 0, w, kControlBarHeight);
+  controlBar_->raise();
+  controlBar_->show();
+}
+
+void FrameWindow::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  if (!isMinimized() && controlBar_->isVisible()) LayoutChildren();
+}
+
+void FrameWindow::closeEvent(QCloseEvent* e) {
+  if (!AskSaveChanges(*this)) {
+    e->ignore();
+    return;
+  }
+  if (doc_.playbackOn) KVSTOPPLAY();
+  e->accept();
+}
+
+bool FrameWindow::event(QEvent* e) {
+  const WindowMessage* m = AsWindowMessage(e);
+  if (!m) return QMainWindow::event(e);
+  switch (m->message) {
+    case WM_COMMAND:
+      DispatchCommand(CommandId(*m));
+      break;
+    case WMU_POSITION:
+      OnPosition(static_cast<int>(m->lParam & 0xFFFF), static_cast<int>((m->lParam >> 16) & 0xFFFF));
+      break;
+    case WMU_RECORD_NOTE:
+      OnRecordNote(static_cast<int>(m->wParam), static_cast<int>(m->lParam & 0xFFFF),
+                   static_cast<int>((m->lParam >> 16) & 0xFFFF));
+      break;
+    case WMU_PLAY_STOPPED:
+      OnPlayStopped();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void FrameWindow::OnPosition(int beat, int patternNumber) {
+  playIconToggle_ = !playIconToggle_;
+  controlBar_->SetPatternField(patternNumber);
+  controlBar_->SetBeatField(beat);
+  controlBar_->ShowPlayIcon(playIconToggle_ ? "PLAY2" : "PLAY1");
+  if (songStepArmed_ && doc_.songModeOn) {
+    SendWindowMessage(songWindow, WMU_SONG_STEP);
+    songStepArmed_ = false;
+  }
+  if (beat == doc_.beatsPerMeasure) songStepArmed_ = true;
+}
+
+void FrameWindow::OnRecordNote(int step, int key, int velocity) {
+  const RecordedHit hit = RecordNote(doc_, key, step, velocity);
+  if (hit.written)
+    if (PatternWindow* w = patternWindows_[hit.pattern]) w->PaintCell(hit.line, hit.step);
+}
+
+void FrameWindow::OnPlayStopped() {
+  songStepArmed_ = false;
+  doc_.songModeOn = false;
+  doc_.playbackOn = false;
+  controlBar_->SetBeatField(1);
+  controlBar_->ShowPlayIcon("AA_1");
+  if (TakeUnknownKeyReport(doc_)) ShowMessage(doc_, 100);
+}
+
+}  // namespace kv

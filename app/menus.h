@@ -1,0 +1,32 @@
+// The two menus, "KVMENU" (no pattern window active) and "PATTMENU" (a pattern window active),
+// built from one table of items.
+#pragma once
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QString>
+#include <vector>
+
+namespace kv {
+
+struct MenuItem {
+  const char* text;  // nullptr: separator
+  int command;       // 0 with a submenu
+  std::vector<MenuItem> submenu = {};
+};
+
+struct MenuPopup {
+  const char* title;
+  std::vector<MenuItem> items;
+};
+
+// "PATTMENU" when `patternMenu`, else "KVMENU". "&Help" is the last popup.
+std::vector<MenuPopup> MenuTable(bool patternMenu);
+
+// Builds the popups as menus owned by `owner`; every action carries its command number as data.
+std::vector<QMenu*> BuildMenus(const std::vector<MenuPopup>& table, QWidget* owner);
+
+// The command number an action carries, 0 for none.
+int ActionCommand(const QAction* action);
+
+}  // namespace kv

@@ -1,0 +1,66 @@
+#include "app/program.h"
+
+#include <new>
+
+#include <QApplication>
+#include <QLibrary>
+#include <QTimer>
+
+#include "app/configuration.h"
+#include "app/control_bar.h"
+#include "app/frame_window.h"
+#include "app/messages.h"
+#include "app/show_message.h"
+#include "app/tool_windows.h"
+#include "kit/kit_file.h"
+#include "platform/message_box.h"
+#include "platform/pictures.h"
+
+namespace kv {
+
+bool LoadButtonLibrary() {
+  static QLibrary library;
+  if (library.isLoaded()) return true;
+  library.setFileName(QCoreApplication::applicationDirPath() + "/zkctrl");
+  if (library.load()) return true;
+  library.setFileName("zkctrl");
+  return library.load();
+}
+
+std::unique_ptr<FrameWindow> CreateMainWindows(Document& doc) {
+  auto frame = std::make_unique<FrameWindow>(doc);
+  LoadStartupKit(doc, [&doc](int number) { ShowMessage(doc, number); });
+  frame->showMaximized();
+  frame->LayoutChildren();
+  frame->mdiClientScreenRect = QRect(frame->mdiClient()->mapToGlobal(QPoint(0, 0)), frame->mdiClient()->size());
+  doc.nextPatternNumber = 1;
+  frame->OpenPatternWindow(doc.nextPatternNumber);
+  ++doc.nextPatternNumber;
+  doc.openPatternWindows = 1;
+  doc.patternCount = 1;
+  CreateToolWindows(*frame);
+  frame->SetFrameCaption();
+  return frame;
+}
+
+int RunProgram(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Kelvorama Professional");
+  SetApplicationModule("kvpro");
+
+  std::unique_ptr<Document> doc(new (std::nothrow) Document);
+  if (!doc) {
+    ShowMessageBox(nullptr, QString::fromStdString(MessageText(21, 0)), "Kelvorama Professional", BoxButtons::Ok,
+                   BoxIcon::Exclamation);
+    return 0;
+  }
+  LoadButtonLibrary();
+  ReadConfiguration();
+  std::unique_ptr<FrameWindow> frame = CreateMainWindows(*doc);
+  QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+  app.exec();
+  frame.reset();
+  return 0;
+}
+
+}  // namespace kv

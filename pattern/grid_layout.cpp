@@ -1,0 +1,57 @@
+#include "pattern/grid_layout.h"
+
+namespace kv {
+
+int GridTopPixels() { return 30 * kBorderHeight; }
+
+int RowHeightFor(int clientHeight) { return (clientHeight - GridTopPixels()) / 25; }
+
+GridLayout ComputeGridLayout(int clientWidth, int clientHeight, int averageCharWidth, int divisions, int beats) {
+  GridLayout g;
+  g.divisions = divisions;
+  g.beats = beats;
+  g.gridTop = GridTopPixels();
+  g.rowHeight = RowHeightFor(clientHeight);
+  g.gridLeft = 18 * averageCharWidth;
+  const int steps = divisions * beats;
+  g.cellWidth = steps > 0 ? (clientWidth - g.gridLeft - (beats - 1) * kBeatGap) / steps : 0;
+  return g;
+}
+
+CellBox CellInside(const GridLayout& g, int line, int step) {
+  const int gap = (step / g.divisions) * kBeatGap;
+  const int left = step * g.cellWidth + gap + 1;
+  const int right = (step + 1) * g.cellWidth + gap + 1;
+  const int top = line * g.rowHeight + 1;
+  const int bottom = (line + 1) * g.rowHeight + 1;
+  // A rectangle drawn without a pen fills one pixel less to the right and below.
+  return {left, top, right - left - 1, bottom - top - 1};
+}
+
+std::optional<GridCell> GridHitTest(const GridLayout& g, int x, int y) {
+  if (g.rowHeight < 1 || g.cellWidth < 1) return std::nullopt;
+  if (x < g.gridLeft || y < g.gridTop) return std::nullopt;
+  const int line = (y - g.gridTop) / g.rowHeight;
+  if (line < 0 || line > 24) return std::nullopt;
+  const int beat = (x - g.gridLeft) / (g.divisions * g.cellWidth + kBeatGap);
+  const int step = (x - g.gridLeft - beat * kBeatGap) / g.cellWidth;
+  if (step > g.Steps() - 1) return std::nullopt;
+  return GridCell{line, step};
+}
+
+std::optional<int> LineAt(const GridLayout& g, int y) {
+  if (g.rowHeight < 1 || y < g.gridTop) return std::nullopt;
+  const int line = (y - g.gridTop) / g.rowHeight;
+  if (line < 0 || line > 24) return std::nullopt;
+  return line;
+}
+
+Rgb CellColour(std::uint8_t v) {
+  if (v == 0) return {192, 192, 192};
+  if (v <= 30) return {255, 255, 255};
+  if (v <= 60) return {255, 191, 190};
+  if (v <= 90) return {255, 128, 128};
+  return {255, 0, 0};
+}
+
+}  // namespace kv

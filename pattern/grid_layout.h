@@ -1,0 +1,56 @@
+// The geometry of a pattern window's grid: where lines, steps and cells lie, and which cell a
+// point falls in. Pure arithmetic in pixels, shared by painting and the hit test.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace kv {
+
+struct GridLayout {
+  int gridTop = 0;    // room for the buttons above the grid
+  int rowHeight = 0;  // (client height - gridTop) / 25
+  int gridLeft = 0;   // the name column: 18 x the grid font's average character width
+  int cellWidth = 0;  // (client width - gridLeft - gaps) / steps
+  int divisions = 8;
+  int beats = 4;
+
+  int Steps() const { return divisions * beats; }
+  // Left edge of beat b, in grid coordinates (origin at gridLeft, gridTop).
+  int BeatLeft(int beat) const { return beat * (divisions * cellWidth + 10); }
+  // Width of the whole grid: every cell plus the 10-pixel gaps between beats.
+  int GridWidth() const { return Steps() * cellWidth + (beats - 1) * 10; }
+  int GridHeight() const { return 25 * rowHeight; }
+};
+
+inline constexpr int kBorderHeight = 1;        // the old SM_CYBORDER
+inline constexpr int kBeatGap = 10;
+
+// gridTop and rowHeight from the client height; the caller measures the grid font (pixel height
+// rowHeight) and passes its average character width for gridLeft.
+int GridTopPixels();
+int RowHeightFor(int clientHeight);
+GridLayout ComputeGridLayout(int clientWidth, int clientHeight, int averageCharWidth, int divisions, int beats);
+
+struct CellBox {
+  int left, top, width, height;  // the inside of the cell between its grid lines, grid coordinates
+};
+CellBox CellInside(const GridLayout& layout, int line, int step);
+
+struct GridCell {
+  int line;
+  int step;
+};
+// The cell under a client point, or nullopt outside the grid (or when rows or cells are under 1 px).
+std::optional<GridCell> GridHitTest(const GridLayout& layout, int x, int y);
+// The line under a client y (for the right click), or nullopt.
+std::optional<int> LineAt(const GridLayout& layout, int y);
+
+struct Rgb {
+  std::uint8_t r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+// The fill of a cell from its loudness byte.
+Rgb CellColour(std::uint8_t loudness);
+
+}  // namespace kv

@@ -1,0 +1,14 @@
+// "PATTERNAME": the title of the current pattern.
+#pragma once
+
+#include <QWidget>
+
+#include "app/document.h"
+
+namespace kv {
+
+// Runs the dialog modally, owned by `owner`; OK stores at most 19 characters as the current
+// pattern's title. There is no Cancel.
+void RunPatternTitleDialog(QWidget* owner, Document& doc);
+
+}  // namespace kv

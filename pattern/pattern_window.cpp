@@ -1,0 +1,241 @@
+#include "pattern/pattern_window.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextOption>
+
+#include "app/commands.h"
+#include "app/control_bar.h"
+#include "app/frame_window.h"
+#include "app/playback.h"
+#include "engine/engine_api.h"
+#include "pattern/pattern_title_dialog.h"
+#include "platform/controls.h"
+#include "platform/fonts.h"
+#include "platform/window_messages.h"
+
+namespace kv {
+
+namespace {
+
+const ControlRow kButtons[] = {
+    {"", cmd::Title, "ZkCtrl", 0, 3, 1, 32, 16},
+    {"", cmd::Play, "ZkCtrl", 0, 20, 1, 16, 16},
+    {"", cmd::Record, "ZkCtrl", 0, 29, 1, 16, 16},
+    {"", cmd::Stop, "ZkCtrl", 0, 38, 1, 16, 16},
+};
+
+const QColor kLightGrey(192, 192, 192);
+
+QFont GridFont(int rowHeight) { return OldPixelFont("Arial", rowHeight); }
+
+}  // namespace
+
+PatternWindow::PatternWindow(FrameWindow& frame, int patternIndex) : frame_(frame), patternIndex_(patternIndex) {
+  SetWindowClass(this, "Pattern child");
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
+  setMinimumSize(200, 120);
+  const LayoutUnits u = frame.units();
+  CreateControls(this, kButtons, u.unitX, u.unitY);
+  setWindowTitle(QStringLiteral("Pattern #%1").arg(patternIndex + 1));
+}
+
+Document& PatternWindow::doc() const { return frame_.doc(); }
+
+void PatternWindow::SetPatternIndex(int index) {
+  patternIndex_ = index;
+  setWindowTitle(Caption());
+  update();
+}
+
+GridLayout PatternWindow::ComputeLayout() const {
+  const int rowHeight = RowHeightFor(height());
+  const QFontMetrics metrics(GridFont(rowHeight));
+  return ComputeGridLayout(width(), height(), metrics.averageCharWidth(), doc().divisionsPerBeat,
+                           doc().beatsPerMeasure);
+}
+
+QString PatternWindow::Caption() const {
+  return QStringLiteral("Pattern #%1  - %2")
+      .arg(patternIndex_ + 1)
+      .arg(QString::fromLatin1(doc().Title(patternIndex_).c_str()));
+}
+
+void PatternWindow::PaintCell(int line, int step) {
+  const GridLayout g = ComputeLayout();
+  const CellBox c = CellInside(g, line, step);
+  repaint(QRect(g.gridLeft + c.left, g.gridTop + c.top, c.width, c.height));
+}
+
+void PatternWindow::InvalidateNameColumn() { update(nameColumnRect_); }
+
+void PatternWindow::resizeEvent(QResizeEvent*) { update(); }
+
+void PatternWindow::paintEvent(QPaintEvent*) {
+  const QString caption = Caption();
+  if (windowTitle() != caption) setWindowTitle(caption);
+
+  QPainter p(this);
+  p.fillRect(rect(), kLightGrey);
+  const GridLayout g = ComputeLayout();
+  if (g.rowHeight < 1) return;
+  const int d = g.divisions, b = g.beats;
+
+  // Grid lines, in grid coordinates; each line ends one pixel short, as the old line drawing did.
+  p.save();
+  p.translate(g.gridLeft, g.gridTop);
+  p.setPen(QPen(Qt::black, 0));
+  const int w = g.GridWidth(), h = g.GridHeight();
+  if (w > 0) {
+    p.drawLine(0, 0, w - 1, 0);
+    p.drawLine(0, h, w - 1, h);
+  }
+  for (int beat = 0; beat < b; ++beat)
+    for (int j = 0; j <= d; ++j) {
+      const int x = g.BeatLeft(beat) + j * g.cellWidth;
+      p.drawLine(x, 0, x, h - 1);
+    }
+  for (int r = 1; r <= 24; ++r)
+    for (int beat = 0; beat < b; ++beat) {
+      const int x = g.BeatLeft(beat);
+      if (d * g.cellWidth > 0) p.drawLine(x, r * g.rowHeight, x + d * g.cellWidth - 1, r * g.rowHeight);
+    }
+
+  // The cells, filled inside their lines by loudness.
+  const Document& document = doc();
+  for (int line = 0; line < kLines; ++line)
+    for (int step = 0; step < g.Steps() && step < kMaxSteps; ++step) {
+      const Rgb c = CellColour(document.store.Get(patternIndex_, line, step));
+      const CellBox box = CellInside(g, line, step);
+      if (box.width > 0 && box.height > 0) p.fillRect(box.left, box.top, box.width, box.height, QColor(c.r, c.g, c.b));
+    }
+  p.restore();
+
+  // The instrument names and keys, "%s \t%2d" with one tab stop at 15 average characters.
+  const QFont font = GridFont(g.rowHeight);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  const int average = QFontMetrics(font).averageCharWidth();
+  nameColumnRect_ = QRect(0, g.gridTop, g.gridLeft, 25 * g.rowHeight);
+  QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+  option.setTabArray({static_cast<qreal>(15 * average)});
+  option.setWrapMode(QTextOption::NoWrap);
+  for (int line = 0; line < kLines; ++line) {
+    const QString text = QStringLiteral("%1 \t%2")
+                             .arg(QString::fromLatin1(document.kit.Name(line).c_str()))
+                             .arg(document.kit.Key(line), 2);
+    p.fillRect(QRect(0, g.gridTop + line * g.rowHeight, g.gridLeft, g.rowHeight), kLightGrey);
+    p.drawText(QRectF(0, g.gridTop + line * g.rowHeight, g.gridLeft + 200, g.rowHeight), text, option);
+  }
+}
+
+void PatternWindow::ReadLoudnessButtons() {
+  doc().loudness = static_cast<std::int16_t>(frame_.controlBar()->CheckedLoudness(doc().loudness));
+}
+
+void PatternWindow::ToggleHit(int line, int step) {
+  ReadLoudnessButtons();
+  Document& d = doc();
+  const int current = d.currentPattern.load();
+  d.store.Set(current, line, step, d.store.Get(current, line, step) ? 0 : static_cast<std::uint8_t>(d.loudness));
+  PaintCell(line, step);
+}
+
+void PatternWindow::AuditionLine(int line) {
+  ReadLoudnessButtons();
+  const Document& d = doc();
+  // Note On on the current channel; the engine drops it while a playback holds the device.
+  KVSENDMIDIEVENT(static_cast<std::int16_t>((0x8F + d.midiChannel) % 256), d.kit.Key(line), d.loudness);
+}
+
+void PatternWindow::LeftClick(int x, int y) {
+  Document& d = doc();
+  d.currentPattern.store(static_cast<std::int16_t>(patternIndex_));
+  const auto cell = GridHitTest(ComputeLayout(), x, y);
+  if (!cell) return;
+  ToggleHit(cell->line, cell->step);
+  d.modified = true;
+}
+
+void PatternWindow::RightClick(int y) {
+  if (const auto line = LineAt(ComputeLayout(), y)) AuditionLine(*line);
+}
+
+void PatternWindow::mousePressEvent(QMouseEvent* e) {
+  // The click that activates the window only activates it.
+  if (frame_.clickActivatedWindow() != this) {
+    frame_.SetClickActivatedWindow(this);
+    return;
+  }
+  const QPoint pos = e->position().toPoint();
+  if (e->button() == Qt::LeftButton) LeftClick(pos.x(), pos.y());
+  if (e->button() == Qt::RightButton) RightClick(pos.y());
+}
+
+void PatternWindow::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
+    OnCommand(doc().playbackOn ? cmd::Stop : cmd::Play);
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void PatternWindow::OnActivated() {
+  frame_.ShowPatternMenu(true);
+  doc().currentPattern.store(static_cast<std::int16_t>(patternIndex_));
+  frame_.controlBar()->SetPatternField(patternIndex_ + 1);
+}
+
+void PatternWindow::OnCommand(int id) {
+  Document& d = doc();
+  switch (id) {
+    case cmd::Play:
+      d.currentPattern.store(static_cast<std::int16_t>(patternIndex_));
+      d.songModeOn = false;
+      StartPlayback(d, PLAY_PATTERN);
+      break;
+    case cmd::Record:
+      d.currentPattern.store(static_cast<std::int16_t>(patternIndex_));
+      d.modified = true;
+      d.songModeOn = false;
+      StartPlayback(d, PLAY_RECORD);
+      break;
+    case cmd::Stop:
+      d.currentPattern.store(static_cast<std::int16_t>(patternIndex_));
+      KVSTOPPLAY();
+      d.playbackOn = false;
+      break;
+    case cmd::Title:
+      RunPatternTitleDialog(this, d);
+      setWindowTitle(Caption());
+      update();
+      d.modified = true;
+      frame_.SendToToolWindow(frame_.patternListWindow, cmd::Refill);
+      break;
+    default:
+      break;
+  }
+  setFocus();
+}
+
+bool PatternWindow::event(QEvent* e) {
+  if (const WindowMessage* m = AsWindowMessage(e)) {
+    if (m->message == WM_COMMAND) OnCommand(CommandId(*m));
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void PatternWindow::closeEvent(QCloseEvent* e) {
+  if (!detached_) {
+    --doc().openPatternWindows;
+    // The window's own entry: it is the one closing, whichever pattern is current.
+    if (frame_.PatternWindowAt(patternIndex_) == this) frame_.ForgetPatternWindow(patternIndex_);
+    detached_ = true;
+  }
+  QWidget::closeEvent(e);
+}
+
+}  // namespace kv

@@ -1,0 +1,59 @@
+// The pattern window ("Pattern child"): one measure of a pattern as a grid of 25 instrument lines by
+// the steps of the measure, with the kit's names and keys on the left and the title, play, record
+// and stop buttons above. A left click sets or clears a hit, a right click plays the line once.
+#pragma once
+
+#include <QWidget>
+
+#include "pattern/grid_layout.h"
+
+namespace kv {
+
+class FrameWindow;
+struct Document;
+
+class PatternWindow : public QWidget {
+ public:
+  PatternWindow(FrameWindow& frame, int patternIndex);
+
+  int patternIndex() const { return patternIndex_; }
+  void SetPatternIndex(int index);
+  // The frame destroys the window itself (close all, purge); the window then counts nothing.
+  void DetachFromFrame() { detached_ = true; }
+
+  // The layout for the current client size and timing.
+  GridLayout ComputeLayout() const;
+  // Paints one cell at once.
+  void PaintCell(int line, int step);
+  // Repaints the instrument names and keys (after a kit change).
+  void InvalidateNameColumn();
+  // "Pattern #12  - Groove".
+  QString Caption() const;
+
+  // The window became the active MDI child.
+  void OnActivated();
+  void OnCommand(int id);
+  void ToggleHit(int line, int step);
+  void AuditionLine(int line);
+
+ protected:
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  Document& doc() const;
+  void ReadLoudnessButtons();
+  void LeftClick(int x, int y);
+  void RightClick(int y);
+
+  FrameWindow& frame_;
+  int patternIndex_;
+  bool detached_ = false;
+  QRect nameColumnRect_;
+};
+
+}  // namespace kv

@@ -1,0 +1,30 @@
+// A started program: the document and its frame, built as the program entry builds them, with
+// message boxes and dialogs answered by script.
+#pragma once
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/document.h"
+#include "app/frame_window.h"
+
+namespace kvtest {
+
+class FrameFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  kv::Document& doc() { return *doc_; }
+  kv::FrameWindow& frame() { return *frame_; }
+  kv::PatternWindow* patternWindow(int index) { return frame_->PatternWindowAt(index); }
+  // Left-click the middle of a cell of a pattern window.
+  void ClickCell(kv::PatternWindow* w, int line, int step, Qt::MouseButton button = Qt::LeftButton);
+  QColor CellPixel(kv::PatternWindow* w, int line, int step);
+
+  std::unique_ptr<kv::Document> doc_;
+  std::unique_ptr<kv::FrameWindow> frame_;
+};
+
+}  // namespace kvtest

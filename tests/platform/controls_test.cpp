@@ -1,0 +1,104 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "platform/controls.h"
+#include "tests/platform/recording_window.h"
+
+namespace kv {
+namespace {
+
+const ControlRow kRows[] = {
+    {"Go", 601, "button", BS_PUSHBUTTON | WS_TABSTOP, 10, 10, 40, 10},
+    {"A", 130, "button", BS_AUTORADIOBUTTON | WS_GROUP, 10, 30, 20, 7},
+    {"B", 160, "button", BS_AUTORADIOBUTTON, 40, 30, 20, 7},
+    {"C", 170, "button", BS_AUTORADIOBUTTON | WS_GROUP, 70, 30, 20, 7},
+    {"D", 180, "button", BS_AUTORADIOBUTTON, 100, 30, 20, 7},
+    {"", 702, "edit", ES_LEFT | WS_BORDER, 10, 50, 50, 12},
+    {"", 1005, "combobox", CBS_DROPDOWNLIST, 10, 70, 20, 130},
+    {"Label", 10001, "static", SS_RIGHT, 10, 90, 25, 7},
+};
+
+class Controls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.resize(400, 400);
+    CreateControls(&window, kRows, 2, 2);
+    window.show();
+  }
+  kvtest::RecordingWindow window;
+};
+
+TEST_F(Controls, AreFoundByIdAndPlacedInLayoutUnits) {
+  QWidget* go = FindControl(&window, 601);
+  ASSERT_NE(go, nullptr);
+  EXPECT_EQ(go->geometry(), QRect(20, 20, 80, 20));
+  EXPECT_EQ(ControlText(&window, 10001), "Label");
+  EXPECT_EQ(FindControl(&window, 9999), nullptr);
+  EXPECT_EQ(ControlStyle(go) & (WS_CHILD | WS_VISIBLE), WS_CHILD | WS_VISIBLE);
+}
+
+TEST_F(Controls, UnknownClassesAreNotCreated) {
+  const ControlRow row{"", 5, "NoSuchClass", 0, 0, 0, 10, 10};
+  EXPECT_EQ(CreateControl(&window, row, 2, 2), nullptr);
+}
+
+TEST_F(Controls, AButtonClickReachesTheParentAsItsCommand) {
+  QTest::mouseClick(FindControl(&window, 601), Qt::LeftButton);
+  ASSERT_EQ(window.received.size(), 1u);
+  EXPECT_EQ(window.received[0].message, WM_COMMAND);
+  EXPECT_EQ(CommandId(window.received[0]), 601);
+  EXPECT_EQ(CommandNotification(window.received[0]), BN_CLICKED);
+}
+
+TEST_F(Controls, RadioButtonsAreExclusiveWithinTheirGroupOnly) {
+  SetChecked(&window, 130, true);
+  SetChecked(&window, 170, true);
+  SetChecked(&window, 160, true);
+  EXPECT_FALSE(IsChecked(&window, 130));
+  EXPECT_TRUE(IsChecked(&window, 160));
+  EXPECT_TRUE(IsChecked(&window, 170));
+}
+
+TEST_F(Controls, AnEditReportsLosingTheFocusAndAComboItsSelection) {
+  auto* edit = qobject_cast<QLineEdit*>(FindControl(&window, 702));
+  QApplication::setActiveWindow(&window);
+  edit->setFocus();
+  QTest::keyClicks(edit, "Kick");
+  FindControl(&window, 601)->setFocus();
+  bool killFocus = false;
+  for (const auto& m : window.received)
+    if (CommandId(m) == 702 && CommandNotification(m) == EN_KILLFOCUS) killFocus = true;
+  EXPECT_TRUE(killFocus);
+  EXPECT_EQ(ControlText(&window, 702, 2), "Ki");
+
+  auto* combo = qobject_cast<QComboBox*>(FindControl(&window, 1005));
+  combo->addItems({"1", "2", "3"});
+  window.received.clear();
+  emit combo->activated(2);
+  ASSERT_EQ(window.received.size(), 1u);
+  EXPECT_EQ(CommandId(window.received[0]), 1005);
+}
+
+TEST_F(Controls, RegisteredClassesAreCreatedByTheirFactory) {
+  RegisterControlClass("TestClass", [](QWidget* parent, const ControlRow&, QRect) {
+    auto* w = new QWidget(parent);
+    w->setProperty("kvSizedItself", true);
+    w->resize(7, 9);
+    return w;
+  });
+  const ControlRow row{"", 42, "testclass", 0, 1, 1, 50, 50};
+  QWidget* w = CreateControl(&window, row, 2, 2);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->size(), QSize(7, 9));
+  EXPECT_EQ(FindControl(&window, 42), w);
+  UnregisterControlClass("TestClass");
+  EXPECT_FALSE(IsControlClassRegistered("TestClass"));
+}
+
+}  // namespace
+}  // namespace kv
