@@ -60,7 +60,8 @@ int RowY(Row row) {
 
 }  // namespace
 
-ControlBar::ControlBar(Document& doc, LayoutUnits u, QWidget* frame) : QWidget(frame), doc_(doc), frame_(frame) {
+ControlBar::ControlBar(Document& doc, LayoutUnits u, QWidget* frame, QWidget* parent)
+    : QWidget(parent), doc_(doc), frame_(frame) {
   SetWindowClass(this, "classControlBar");
   setObjectName("ControlBar");
   setAutoFillBackground(true);
@@ -71,7 +72,7 @@ ControlBar::ControlBar(Document& doc, LayoutUnits u, QWidget* frame) : QWidget(f
   setPalette(pal);
 
   for (const auto& row : kPictureButtons) CreateControl(this, row, u.unitX, u.unitY);
-  const QFont bold = OldPixelFont("Helv", 11, true);
+  const QFont bold = OldPixelFont("Helv", 10, true);
   for (const auto& f : kFields) {
     const ControlRow& c = f.control;
     QWidget* w = CreateControlAt(this, c, QRect(c.x * u.unitX, RowY(f.row), c.width * u.unitX, c.height * u.unitY));
@@ -79,6 +80,9 @@ ControlBar::ControlBar(Document& doc, LayoutUnits u, QWidget* frame) : QWidget(f
     w->setFont(bold);
     w->setPalette(pal);
   }
+  // The old drop-down list drew its number and arrow inside 20 units: keep the padding small.
+  if (QWidget* list = FindControl(this, kChannelList))
+    list->setStyleSheet("QComboBox { padding: 0px 1px 0px 3px; } QComboBox::drop-down { width: 11px; }");
   ShowPlayIcon("AA_1");
   SyncFields();
 }

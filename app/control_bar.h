@@ -18,7 +18,8 @@ inline constexpr int kPlayIndicator = 1500;
 
 class ControlBar : public QWidget {
  public:
-  ControlBar(Document& doc, LayoutUnits units, QWidget* frame);
+  // A child of `parent` that reports to `frame`.
+  ControlBar(Document& doc, LayoutUnits units, QWidget* frame, QWidget* parent);
 
   void SetPatternField(int number);
   void SetBeatField(int beat);

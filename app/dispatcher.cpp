@@ -9,35 +9,14 @@
 #include "app/frame_window.h"
 #include "app/show_message.h"
 #include "engine/engine_api.h"
+#include "pattern/pattern_commands.h"
+#include "pattern/pattern_ops.h"
 #include "pattern/pattern_window.h"
 #include "platform/help_browser.h"
-#include "platform/system_resources.h"
 
 namespace kv {
 
 namespace {
-
-// Below this free percentage of the old system resources no further pattern window is opened.
-constexpr int kMinimumFreeResources = 20;
-
-void NewPattern(FrameWindow& frame) {
-  Document& doc = frame.doc();
-  if (doc.patternCount >= kMaxPatterns) {
-    ShowMessage(doc, 17);
-    return;
-  }
-  if (FreeSystemResourcesPercent() < kMinimumFreeResources) {
-    ShowMessage(doc, 22);
-    return;
-  }
-  const int number = doc.nextPatternNumber;
-  frame.OpenPatternWindow(number);
-  doc.currentPattern.store(static_cast<std::int16_t>(number - 1));
-  ++doc.nextPatternNumber;
-  ++doc.patternCount;
-  frame.controlBar()->SetPatternField(number);
-  frame.SendToToolWindow(frame.patternListWindow, cmd::Refill);
-}
 
 void KitChanged(FrameWindow& frame) {
   for (int i = 0; i < frame.doc().patternCount; ++i)
@@ -49,8 +28,47 @@ void KitChanged(FrameWindow& frame) {
 void FrameWindow::DispatchCommand(int command) {
   Document& doc = doc_;
   switch (command) {
+    case cmd::AutoGenerator:
+      ArmAutoGenerator(*this);
+      break;
     case cmd::NewPattern:
-      NewPattern(*this);
+      NewPatternCommand(*this);
+      break;
+    case cmd::DivBeat:
+      if (!doc.playbackOn) DivBeatCommand(*this);
+      break;
+    case cmd::Tempo:
+      if (!doc.playbackOn) TempoCommand(*this);
+      break;
+    case cmd::TimeBase:
+      TimeBaseCommand(*this);
+      break;
+    case cmd::ClonePattern:
+      if (const int refusal = CloneRefusal(doc))
+        ShowMessage(doc, refusal);
+      else
+        ClonePatternCommand(*this);
+      break;
+    case cmd::BlankPattern:
+      BlankPatternCommand(*this);
+      break;
+    case cmd::ClearBeat:
+      ArmClearBeat(*this);
+      break;
+    case cmd::ClearLine:
+      ArmClearLine(*this);
+      break;
+    case cmd::Purge:
+      PurgeCommand(*this);
+      break;
+    case cmd::DeletePattern:
+      DeletePatternCommand(*this);
+      break;
+    case cmd::CopyLine:
+      CopyLineCommand(*this, false);
+      break;
+    case cmd::MoveLine:
+      CopyLineCommand(*this, true);
       break;
     case cmd::Exit:
       close();

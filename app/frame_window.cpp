@@ -34,7 +34,7 @@ FrameWindow::FrameWindow(Document& doc) : doc_(doc) {
   units_ = LayoutUnitsFor(metrics.averageCharWidth(), metrics.height());
   connect(mdiClient_, &QMdiArea::subWindowActivated, this, &FrameWindow::OnMdiActivated);
 
-  controlBar_ = new ControlBar(doc_, units_, client);
+  controlBar_ = new ControlBar(doc_, units_, this, client);
   controlBar_->hide();
 
   frameMenus_ = BuildMenus(MenuTable(false), this);
@@ -54,6 +54,9 @@ FrameWindow::FrameWindow(Document& doc) : doc_(doc) {
 
 FrameWindow::~FrameWindow() {
   if (doc_.playbackOn) KVSTOPPLAY();
+  // Taking the children down changes the active MDI child; nobody may react to that once the
+  // frame itself is gone.
+  mdiClient_->disconnect();
 }
 
 void FrameWindow::InstallMenus(bool patternMenu) {
@@ -148,6 +151,17 @@ void FrameWindow::MovePatternWindow(int from, int to) {
   patternWindows_[to] = patternWindows_[from];
   patternWindows_[from] = nullptr;
   if (patternWindows_[to]) patternWindows_[to]->SetPatternIndex(to);
+}
+
+void FrameWindow::DestroyPatternWindow(PatternWindow* window) {
+  if (!window) return;
+  for (PatternWindow*& entry : patternWindows_)
+    if (entry == window) entry = nullptr;
+  if (activePattern_ == window) activePattern_ = nullptr;
+  if (clickActivated_ == window) clickActivated_ = nullptr;
+  window->DetachFromFrame();
+  delete window->parentWidget();
+  if (!activePattern_) InstallMenus(false);
 }
 
 void FrameWindow::ArrangeIcons() {

@@ -10,6 +10,7 @@
 
 #include "app/document.h"
 #include "app/layout_units.h"
+#include "pattern/pattern_ops.h"
 
 namespace kv {
 
@@ -17,11 +18,7 @@ class ControlBar;
 class PatternWindow;
 
 // Edit commands that wait for a click into the grid.
-struct PendingClick {
-  bool clearBeat = false;
-  bool clearLine = false;
-  bool autoFill = false;
-};
+using PendingClick = PendingClickOps;
 
 class FrameWindow : public QMainWindow {
   Q_OBJECT
@@ -43,6 +40,9 @@ class FrameWindow : public QMainWindow {
   void ForgetPatternWindow(int index) { patternWindows_[index] = nullptr; }
   // Moves a window to another pattern index (pattern operations renumber windows).
   void MovePatternWindow(int from, int to);
+  // Destroys one pattern window without counting it out of OpenPatternWindows (the caller's
+  // operation has counted already) and forgets every table entry that still names it.
+  void DestroyPatternWindow(PatternWindow* window);
   QWidget* clickActivatedWindow() const { return clickActivated_; }
   void SetClickActivatedWindow(QWidget* w) { clickActivated_ = w; }
 

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QLibrary>
+#include <QMdiSubWindow>
+#include <QScreen>
 #include <QTimer>
 
 #include "app/configuration.h"
@@ -13,6 +15,7 @@
 #include "app/show_message.h"
 #include "app/tool_windows.h"
 #include "kit/kit_file.h"
+#include "pattern/pattern_window.h"
 #include "platform/message_box.h"
 #include "platform/pictures.h"
 
@@ -30,6 +33,8 @@ bool LoadButtonLibrary() {
 std::unique_ptr<FrameWindow> CreateMainWindows(Document& doc) {
   auto frame = std::make_unique<FrameWindow>(doc);
   LoadStartupKit(doc, [&doc](int number) { ShowMessage(doc, number); });
+  // Without a window manager (a bare X server) a maximize request does nothing: fill the screen too.
+  if (const QScreen* screen = frame->screen()) frame->setGeometry(screen->availableGeometry());
   frame->showMaximized();
   frame->LayoutChildren();
   frame->mdiClientScreenRect = QRect(frame->mdiClient()->mapToGlobal(QPoint(0, 0)), frame->mdiClient()->size());
@@ -39,6 +44,11 @@ std::unique_ptr<FrameWindow> CreateMainWindows(Document& doc) {
   doc.openPatternWindows = 1;
   doc.patternCount = 1;
   CreateToolWindows(*frame);
+  // The tool windows start as icons; the pattern window stays the active one.
+  if (PatternWindow* first = frame->PatternWindowAt(0)) {
+    frame->mdiClient()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
+    frame->SetClickActivatedWindow(first);
+  }
   frame->SetFrameCaption();
   return frame;
 }

@@ -20,7 +20,9 @@ bool WriteKitFile(const std::string& path, const DrumKit& kit) {
   return WriteFileAtomically(path, bytes);
 }
 
-std::string StandardKitPath() { return (std::filesystem::path(DataDirectory()) / "kv.std").string(); }
+std::string StandardKitPath() {
+  return (std::filesystem::path(DataDirectory()) / "kv.std").string();
+}
 
 void LoadStartupKit(Document& doc, const ShowMessageFn& showMessage) {
   const std::string ini = ProfilePath();
@@ -39,6 +41,50 @@ void LoadStartupKit(Document& doc, const ShowMessageFn& showMessage) {
   }
   RebuildKeyMap(doc);
   ResetDocumentForStartup(doc);
+}
+
+bool LoadKitIntoDocument(Document& doc, const std::string& path) {
+  if (!ReadKitFile(path, doc.kit)) return false;
+  doc.SetKitName(FileNameOf(path));
+  RebuildKeyMap(doc);
+  doc.modified = true;
+  return true;
+}
+
+bool WriteDefaultKitSetting(const std::string& kitPath, std::string_view kitName) {
+  const std::string ini = ProfilePath();
+  const bool pathWritten = WriteProfileString("Drum Kit", "Default", kitPath, ini);
+  return WriteProfileString("Drum Kit", "Name", kitName, ini) && pathWritten;
+}
+
+std::string KitListRowText(const DrumKit& kit, int line) {
+  return "\t" + kit.Name(line) + "\t" + std::to_string(kit.Key(line));
+}
+
+std::int16_t ParseKitKeyText(std::string_view text) {
+  text = text.substr(0, 2);
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  int value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+  return static_cast<std::int16_t>(negative ? -value : value);
+}
+
+void StoreKitEntryName(Document& doc, int line, std::string_view text) {
+  if (line < 0 || line >= kLines) return;
+  doc.kit.SetName(line, text);
+  doc.modified = true;
+}
+
+std::int16_t StoreKitEntryKey(Document& doc, int line, std::string_view text) {
+  if (line < 0 || line >= kLines) return 0;
+  const std::int16_t key = ParseKitKeyText(text);
+  doc.kit.SetKey(line, key);
+  doc.SetLineForKey(key, static_cast<std::uint8_t>(line));
+  doc.modified = true;
+  return key;
 }
 
 }  // namespace kv

@@ -1,5 +1,7 @@
 #include "pattern/pattern_window.h"
 
+#include <map>
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +12,7 @@
 #include "app/frame_window.h"
 #include "app/playback.h"
 #include "engine/engine_api.h"
+#include "pattern/pattern_commands.h"
 #include "pattern/pattern_title_dialog.h"
 #include "platform/controls.h"
 #include "platform/fonts.h"
@@ -28,7 +31,16 @@ const ControlRow kButtons[] = {
 
 const QColor kLightGrey(192, 192, 192);
 
-QFont GridFont(int rowHeight) { return OldPixelFont("Arial", rowHeight); }
+// The old logical font of height rowHeight: its whole cell, ascent and descent, fits the row.
+QFont GridFont(int rowHeight) {
+  static std::map<int, QFont> fonts;
+  if (const auto it = fonts.find(rowHeight); it != fonts.end()) return it->second;
+  QFont font = OldPixelFont("Arial", rowHeight);
+  for (int size = rowHeight; size > 1 && QFontMetrics(font).height() > rowHeight; --size)
+    font = OldPixelFont("Arial", size - 1);
+  fonts.emplace(rowHeight, font);
+  return font;
+}
 
 }  // namespace
 
@@ -155,6 +167,8 @@ void PatternWindow::LeftClick(int x, int y) {
   d.currentPattern.store(static_cast<std::int16_t>(patternIndex_));
   const auto cell = GridHitTest(ComputeLayout(), x, y);
   if (!cell) return;
+  // A Clear beat, Clear a line or auto generation waiting for this click takes it instead.
+  if (ServePendingGridClick(frame_, *this, cell->line, cell->step)) return;
   ToggleHit(cell->line, cell->step);
   d.modified = true;
 }

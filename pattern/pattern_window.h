@@ -13,6 +13,8 @@ class FrameWindow;
 struct Document;
 
 class PatternWindow : public QWidget {
+  Q_OBJECT
+
  public:
   PatternWindow(FrameWindow& frame, int patternIndex);
 

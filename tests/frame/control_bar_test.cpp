@@ -13,7 +13,7 @@ using kvtest::FrameFixture;
 
 TEST_F(FrameFixture, TheBarStartsWithItsFieldsAndPictureButtons) {
   ControlBar* bar = frame().controlBar();
-  EXPECT_EQ(ControlText(bar, kPatternField), "");
+  EXPECT_EQ(ControlText(bar, kPatternField), "1");  // written when pattern 1 became active
   EXPECT_EQ(ControlText(bar, kBeatField), "1");
   EXPECT_EQ(ControlText(bar, kTempoField), "100");
   EXPECT_TRUE(IsChecked(bar, 127));

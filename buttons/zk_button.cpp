@@ -1,0 +1,196 @@
+#include "buttons/zk_button.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "buttons/button_faces.h"
+#include "platform/controls.h"
+#include "platform/pictures.h"
+#include "platform/window_messages.h"
+
+namespace kv {
+
+namespace {
+constexpr int kCheckerboard = 100;
+constexpr std::uint32_t kButtonTypeMask = 0x1F;
+}  // namespace
+
+ZkButton::ZkButton(QWidget* parent, int id, std::uint32_t style, QPoint topLeft) : QWidget(parent), id_(id) {
+  setObjectName(QStringLiteral("ZkCtrl"));
+  TagControl(this, id, style);
+  // The control factory must not put the template's size back.
+  setProperty("kvSizedItself", true);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  pattern_ = LoadModuleBitmap(kButtonModule, kCheckerboard).value_or(QPixmap()).toImage();
+  LoadFaces(topLeft);
+
+  // Tab reaches it only with WS_TABSTOP; a press takes the focus itself (see Press).
+  setFocusPolicy(style & WS_TABSTOP ? Qt::TabFocus : Qt::NoFocus);
+  if ((style & kButtonTypeMask) == BS_DEFPUSHBUTTON) state_ |= ZK_DEFAULT;
+  if (style & WS_DISABLED) {
+    state_ |= ZK_DISABLED;
+    setEnabled(false);
+  }
+}
+
+ZkButton::ZkButton(QWidget* parent) : ZkButton(parent, 0, WS_TABSTOP) {}
+
+void ZkButton::LoadFaces(QPoint topLeft) {
+  const int base = FaceBase(CurrentDisplay());
+  const int normal = static_cast<std::uint16_t>(base + id_);
+  const QWidget* parent = parentWidget();
+  normal_ = ResolveFace(normal, id_, parent);
+  pushed_ = ResolveFace(static_cast<std::uint16_t>(normal + kPushedOffset), id_, parent);
+  focused_ = ResolveFace(normal, id_, parent);
+  const QSize size = pushed_.deviceIndependentSize().toSize() + QSize(2, 2);
+  setFixedSize(size);
+  setGeometry(QRect(topLeft, size));
+}
+
+void ZkButton::SetControlId(int id) {
+  if (id == id_) return;
+  id_ = id;
+  TagControl(this, id, ControlStyle(this));
+  LoadFaces(pos());
+  update();
+}
+
+QSize ZkButton::sizeHint() const {
+  return pushed_.deviceIndependentSize().toSize() + QSize(2, 2);
+}
+
+void ZkButton::SetDefault(bool isDefault) {
+  // The dialog's Enter goes to the button whose style says default, so the style follows too.
+  const std::uint32_t style = ControlStyle(this);
+  TagControl(this, ControlId(this), (style & ~0x0Fu) | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON));
+  isDefault ? SetBits(ZK_DEFAULT) : ClearBits(ZK_DEFAULT);
+}
+
+void ZkButton::SetPushed(bool pushed) {
+  pushedBySpace_ = false;
+  pushed ? SetBits(ZK_PUSHED) : ClearBits(ZK_PUSHED);
+}
+
+void ZkButton::ChangeState(std::uint16_t state) {
+  if (state == state_) return;
+  state_ = state;
+  repaint();  // at once, as the old button drew through its window's device context
+}
+
+const QPixmap& ZkButton::CurrentFace() const {
+  if ((state_ & (ZK_PUSHED | ZK_TRACKING)) && !(state_ & ZK_OUTSIDE)) return pushed_;
+  return state_ & ZK_FOCUSED ? focused_ : normal_;
+}
+
+void ZkButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QColor frame = state_ & ZK_DEFAULT ? Qt::black : Qt::white;
+  const int w = width(), h = height();
+  p.fillRect(0, 0, w, 1, frame);
+  p.fillRect(0, h - 1, w, 1, frame);
+  p.fillRect(0, 0, 1, h, frame);
+  p.fillRect(w - 1, 0, 1, h, frame);
+  const QPixmap& face = CurrentFace();
+  if (face.isNull()) return;
+  if (state_ & ZK_DISABLED)
+    p.drawImage(QPoint(1, 1), DisabledFace(face.toImage(), pattern_, QPoint(1, 1)));
+  else
+    p.drawPixmap(QPoint(1, 1), face);
+}
+
+void ZkButton::focusInEvent(QFocusEvent*) {
+  SetBits(ZK_FOCUSED);
+}
+
+void ZkButton::focusOutEvent(QFocusEvent*) {
+  // A space bar still held when the focus leaves will never be released here: let go of it, as a
+  // standard push button does, instead of staying pushed.
+  std::uint16_t clear = ZK_FOCUSED;
+  if (pushedBySpace_) clear |= ZK_PUSHED;
+  pushedBySpace_ = false;
+  ClearBits(clear);
+}
+
+void ZkButton::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) {
+    if (isEnabled()) {
+      ClearBits(ZK_DISABLED);
+    } else {
+      // A disabled widget gets no release: end a press in progress without a click.
+      std::uint16_t set = state_ | ZK_DISABLED;
+      set &= ~(ZK_TRACKING | ZK_OUTSIDE);
+      if (pushedBySpace_) set &= ~ZK_PUSHED;
+      pushedBySpace_ = false;
+      ChangeState(set);
+    }
+  }
+  QWidget::changeEvent(event);
+}
+
+void ZkButton::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space || event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  if (!(state_ & (ZK_TRACKING | ZK_PUSHED))) {
+    pushedBySpace_ = true;
+    SetBits(ZK_PUSHED);
+  }
+}
+
+void ZkButton::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space) {
+    QWidget::keyReleaseEvent(event);
+    return;
+  }
+  // Qt reports a held key as release-press pairs; only the real release ends the push.
+  if (event->isAutoRepeat()) return;
+  if (state_ & ZK_PUSHED) Click();
+}
+
+bool ZkButton::InInnerRect(const QPointF& point) const {
+  // The pixels 1 to width - 2: QRectF::contains would take in the right and bottom frame too.
+  return point.x() >= 1 && point.x() < width() - 1 && point.y() >= 1 && point.y() < height() - 1;
+}
+
+void ZkButton::Press(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  if (!InInnerRect(event->position()) || (state_ & ZK_PUSHED)) return;
+  if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+  SetBits(ZK_TRACKING);
+}
+
+void ZkButton::mousePressEvent(QMouseEvent* event) {
+  Press(event);
+}
+
+void ZkButton::mouseDoubleClickEvent(QMouseEvent* event) {
+  Press(event);
+}
+
+void ZkButton::mouseMoveEvent(QMouseEvent* event) {
+  if (!(state_ & ZK_TRACKING)) return;
+  InInnerRect(event->position()) ? ClearBits(ZK_OUTSIDE) : SetBits(ZK_OUTSIDE);
+}
+
+void ZkButton::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !(state_ & ZK_TRACKING)) return;
+  // The release point counts as the last move, so a release off the button never clicks even when
+  // no move was reported on the way out.
+  if (!InInnerRect(event->position())) SetBits(ZK_OUTSIDE);
+  if (state_ & ZK_OUTSIDE) {
+    ClearBits(ZK_TRACKING | ZK_OUTSIDE);
+    return;
+  }
+  Click();
+}
+
+void ZkButton::Click() {
+  pushedBySpace_ = false;
+  ClearBits(ZK_PUSHED | ZK_TRACKING | ZK_OUTSIDE);
+  // The parent may destroy the button while it handles the command: nothing of it is used after.
+  SendCommand(parentWidget(), id_, BN_CLICKED);
+}
+
+}  // namespace kv

@@ -1,0 +1,263 @@
+#include "engine/builtin_synth.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include <fluidsynth.h>
+
+#include "engine/bounded_queue.h"
+#include "engine/device_config.h"
+#include "engine/engine_errors.h"
+#include "engine/jack_watch.h"
+#include "engine/periodic_timer.h"
+#include "engine/phase_aligned_synth.h"
+#include "platform/folders.h"
+#include "platform/profile.h"
+
+namespace kv {
+
+namespace {
+
+// Preferred audio outputs, best first; only those FluidSynth was built with are tried.
+constexpr const char* kDriverOrder[] = {"pipewire", "pulseaudio", "jack",   "alsa",  "coreaudio", "wasapi",
+                                        "dsound",   "waveout",    "sdl2",   "portaudio", "oss",   "opensles",
+                                        "oboe"};
+
+struct QueuedMessage {
+  std::int64_t dueNs = 0;
+  MidiMessage message;
+};
+
+// The synthesizer with its audio output. Made at the first open and kept to the library's unload.
+class LiveSynth {
+ public:
+  ~LiveSynth() { Close(); }
+
+  // UI thread.
+  bool Open(int& error) {
+    if (driver_ && !DriverLost()) return true;
+    if (driver_) AbandonDriver();
+    QuietFluidSynthLog();
+    std::vector<std::string> compiled;
+    settings_ = new_fluid_settings();
+    fluid_settings_foreach_option(settings_, "audio.driver", &compiled,
+                                  [](void* data, const char*, const char* option) {
+                                    static_cast<std::vector<std::string>*>(data)->push_back(option);
+                                  });
+    std::string tried;
+    std::vector<std::string> order;
+    if (const char* forced = std::getenv("KVPRO_AUDIO_DRIVER")) order.push_back(forced);
+    for (const char* d : kDriverOrder)
+      if (std::find(compiled.begin(), compiled.end(), d) != compiled.end()) order.push_back(d);
+    for (const auto& name : order) {
+      fluid_settings_setstr(settings_, "audio.driver", name.c_str());
+      fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
+      fluid_settings_setstr(settings_, "audio.jack.id", "KvPro Synth");
+      fluid_settings_setnum(settings_, "synth.sample-rate", 48000);
+      if (name == "jack") {
+        // FluidSynth's JACK driver would start a server of its own: only use one that runs.
+        if (!JackServerRunning()) {
+          tried += (tried.empty() ? "" : ", ") + name;
+          continue;
+        }
+        jackWatch_ = JackWatch::Open();
+      }
+      driver_ = new_fluid_audio_driver2(settings_, &LiveSynth::Callback, this);
+      if (driver_) {
+        driverName_ = name;
+        break;
+      }
+      jackWatch_.reset();
+      tried += (tried.empty() ? "" : ", ") + name;
+    }
+    if (!driver_) {
+      SetEngineErrorDetail(kErrorSynthNoAudio, tried.empty() ? "FluidSynth has no audio drivers" : tried);
+      delete_fluid_settings(settings_);
+      settings_ = nullptr;
+      error = kErrorSynthNoAudio;
+      return false;
+    }
+    // The driver settles the sample rate (JACK imposes the server's).
+    double rate = 48000;
+    fluid_settings_getnum(settings_, "synth.sample-rate", &rate);
+    const std::string font = ConfiguredSoundFont();
+    std::string why;
+    SynthOptions options;
+    options.soundFont = font;
+    options.sampleRate = rate;
+    auto synth = PhaseAlignedSynth::Create(options, why);
+    if (!synth) {
+      SetEngineErrorDetail(kErrorSynthSoundFont, font);
+      Close();
+      error = kErrorSynthSoundFont;
+      return false;
+    }
+    rate_ = rate;
+    synth_ = std::move(synth);
+    ready_.store(synth_.get(), std::memory_order_release);
+    return true;
+  }
+
+  // Timer and input threads.
+  void Push(const MidiMessage& m, SteadyTime due) noexcept {
+    const std::int64_t dueNs = ToNanoseconds(due);
+    // Messages already due (the thru echo, a late tick) must not wait behind scheduled ones.
+    if (dueNs <= SteadyNowNs()) {
+      immediate_.TryPush({dueNs, m});
+    } else {
+      scheduled_.TryPush({dueNs, m});
+    }
+  }
+
+  std::int64_t LookaheadNs() const noexcept { return lookaheadNs_.load(std::memory_order_relaxed); }
+  bool DriverLost() const noexcept { return jackWatch_ && jackWatch_->Lost(); }
+
+  void Close() {
+    ready_.store(nullptr, std::memory_order_release);
+    if (driver_) {
+      if (DriverLost()) {
+        AbandonDriver();
+      } else {
+        delete_fluid_audio_driver(driver_);
+        driver_ = nullptr;
+      }
+    }
+    synth_.reset();
+    jackWatch_.reset();
+    if (settings_) delete_fluid_settings(settings_);
+    settings_ = nullptr;
+  }
+
+ private:
+  // A driver whose JACK server died would wait for the server on deletion: it is left behind.
+  void AbandonDriver() {
+    ready_.store(nullptr, std::memory_order_release);
+    driver_ = nullptr;
+    settings_ = nullptr;
+    (void)synth_.release();
+    jackWatch_.reset();
+  }
+
+  // The audio driver's thread.
+  static int Callback(void* data, int len, int, float*[], int nout, float* out[]) {
+    auto* self = static_cast<LiveSynth*>(data);
+    for (int i = 0; i < nout; ++i) std::fill(out[i], out[i] + len, 0.0f);
+    PhaseAlignedSynth* synth = self->ready_.load(std::memory_order_acquire);
+    if (!synth || nout < 2 || len <= 0) return FLUID_OK;
+    self->Render(*synth, len, out[0], out[1]);
+    return FLUID_OK;
+  }
+
+  void Render(PhaseAlignedSynth& synth, int len, float* left, float* right) {
+    const std::int64_t now = SteadyNowNs();
+    const double nsPerFrame = 1e9 / rate_;
+    // Frame `anchorFrame_` is heard at `anchorNs_` (plus the driver's constant latency). The anchor
+    // follows the callbacks slowly, so their jitter never moves a note, and jumps after a dropout.
+    const double predicted = anchorNs_ + static_cast<double>(frame_ - anchorFrame_) * nsPerFrame;
+    const double drift = static_cast<double>(now) - predicted;
+    const double period = len * nsPerFrame;
+    if (!anchored_ || std::abs(drift) > 4 * period + 20e6) {
+      anchorNs_ = static_cast<double>(now);
+      anchorFrame_ = frame_;
+      anchored_ = true;
+    } else {
+      anchorNs_ += drift / 256;
+    }
+    lookaheadNs_.store(std::clamp<std::int64_t>(static_cast<std::int64_t>(2 * period) + 3'000'000, 5'000'000,
+                                                100'000'000),
+                       std::memory_order_relaxed);
+
+    QueuedMessage q;
+    while (held_ < kHeld && immediate_.TryPop(q)) heldMessages_[held_++] = {std::numeric_limits<std::int64_t>::min(), q.message};
+    while (held_ < kHeld && scheduled_.TryPop(q)) heldMessages_[held_++] = q;
+    int count = 0;
+    int kept = 0;
+    for (int i = 0; i < held_; ++i) {
+      const QueuedMessage& h = heldMessages_[i];
+      std::int64_t offset = 0;
+      if (h.dueNs != std::numeric_limits<std::int64_t>::min()) {
+        const double frame = static_cast<double>(anchorFrame_) + (static_cast<double>(h.dueNs) - anchorNs_) / nsPerFrame;
+        offset = static_cast<std::int64_t>(std::llround(frame)) - frame_;
+      }
+      if (offset < len && count < kHeld) {
+        timed_[count++] = {static_cast<int>(std::max<std::int64_t>(0, offset)), h.message};
+      } else {
+        heldMessages_[kept++] = h;
+      }
+    }
+    held_ = kept;
+    // Insertion sort: stable, in place, and the audio thread must not allocate.
+    for (int i = 1; i < count; ++i) {
+      const TimedMessage t = timed_[i];
+      int j = i;
+      for (; j > 0 && timed_[j - 1].offset > t.offset; --j) timed_[j] = timed_[j - 1];
+      timed_[j] = t;
+    }
+    synth.Render(len, left, right, timed_, count);
+    frame_ += len;
+  }
+
+  static constexpr int kHeld = 4096;
+
+  fluid_settings_t* settings_ = nullptr;
+  fluid_audio_driver_t* driver_ = nullptr;
+  std::string driverName_;
+  std::unique_ptr<JackWatch> jackWatch_;
+  std::unique_ptr<PhaseAlignedSynth> synth_;
+  std::atomic<PhaseAlignedSynth*> ready_{nullptr};
+  double rate_ = 48000;
+  std::atomic<std::int64_t> lookaheadNs_{20'000'000};
+  BoundedQueue<QueuedMessage, 4096> scheduled_;
+  BoundedQueue<QueuedMessage, 1024> immediate_;
+  // Audio thread only.
+  std::int64_t frame_ = 0;
+  std::int64_t anchorFrame_ = 0;
+  double anchorNs_ = 0;
+  bool anchored_ = false;
+  QueuedMessage heldMessages_[kHeld];
+  int held_ = 0;
+  TimedMessage timed_[kHeld];
+};
+
+std::mutex liveMutex;  // UI thread and unload only
+LiveSynth* live = nullptr;
+
+class SynthHandle final : public OutputDevice {
+ public:
+  explicit SynthHandle(LiveSynth& synth) : synth_(synth) {}
+  void Send(const MidiMessage& message, SteadyTime due) noexcept override { synth_.Push(message, due); }
+  std::chrono::nanoseconds Lookahead() const noexcept override { return std::chrono::nanoseconds(synth_.LookaheadNs()); }
+  bool Lost() const noexcept override { return synth_.DriverLost(); }
+
+ private:
+  LiveSynth& synth_;
+};
+
+}  // namespace
+
+std::string ConfiguredSoundFont() {
+  return GetProfileString(kMidiSection, "Sound Font", kDefaultSoundFont, ProfilePath());
+}
+
+std::unique_ptr<OutputDevice> OpenBuiltInSynth(int& error) {
+  std::lock_guard lock(liveMutex);
+  if (!live) live = new LiveSynth;
+  if (!live->Open(error)) return nullptr;
+  error = MMSYSERR_NOERROR;
+  return std::make_unique<SynthHandle>(*live);
+}
+
+void ShutdownBuiltInSynth() {
+  std::lock_guard lock(liveMutex);
+  if (!live) return;
+  live->Close();
+  delete live;
+  live = nullptr;
+}
+
+}  // namespace kv

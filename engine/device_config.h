@@ -1,0 +1,37 @@
+// The stored device choice (KVPRO.INI, section "Midi Settings") and how the engine finds and opens
+// the chosen devices again by product name, never by number.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/devices.h"
+#include "engine/kvlib2_export.h"
+#include "engine/midi_device.h"
+
+namespace kv {
+
+inline constexpr const char* kMidiSection = "Midi Settings";
+inline constexpr const char* kNoDevice = "<none>";
+
+// UI thread. The identifier of the stored output (-1 for the built-in synthesizer) or DEVICE_NONE;
+// on success `name` receives the device's name. Sets mapperListed (the synthesizer is always there).
+KVLIB2_EXPORT std::int16_t FindOutputDevice(std::string& name);
+// UI thread. The identifier of the stored input or DEVICE_NONE; refreshes midiThru from the file.
+KVLIB2_EXPORT std::int16_t FindInputDevice(std::string& name);
+
+struct OpenedOutput {
+  std::unique_ptr<OutputDevice> device;
+  std::string name;
+};
+struct OpenedInput {
+  std::unique_ptr<InputDevice> device;
+  std::string name;
+};
+
+// UI thread. The open device, or nothing after the user has been told why.
+OpenedOutput OpenOutputDevice();
+OpenedInput OpenInputDevice(InputCallback callback);
+
+}  // namespace kv

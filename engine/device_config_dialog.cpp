@@ -1,0 +1,142 @@
+#include "engine/device_config_dialog.h"
+
+#include <QApplication>
+#include <QListWidget>
+
+#include "engine/device_config.h"
+#include "engine/engine_api.h"
+#include "engine/engine_state.h"
+#include "platform/folders.h"
+#include "platform/message_box.h"
+#include "platform/profile.h"
+
+namespace kv {
+
+namespace {
+
+constexpr std::uint32_t kListStyle = LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP;
+
+// The row the user picked: a selected row, not merely the current one (a list gets a current
+// row when it takes the focus by the keyboard, which is no choice).
+int SelectedRow(QWidget* control) {
+  auto* list = qobject_cast<QListWidget*>(control);
+  if (!list) return -1;
+  const auto selected = list->selectedItems();
+  return selected.isEmpty() ? -1 : list->row(selected.front());
+}
+
+void AddRows(QWidget* control, const std::vector<DeviceInfo>& devices) {
+  auto* list = qobject_cast<QListWidget*>(control);
+  if (!list) return;
+  for (const auto& d : devices) list->addItem(QString::fromStdString(d.name));
+  list->setCurrentRow(-1);
+  list->clearSelection();
+}
+
+}  // namespace
+
+DialogTemplate ConfiguraTemplate() {
+  const bool pictureButton = IsControlClassRegistered("ZkCtrl");
+  const ControlRow ok = pictureButton ? ControlRow{"Button", IDOK, "ZkCtrl", 1 | WS_TABSTOP, 76, 129, 36, 24}
+                                      : ControlRow{"OK", IDOK, "button", BS_DEFPUSHBUTTON | WS_TABSTOP, 76, 129, 36, 24};
+  return DialogTemplate{"CONFIGURA",
+                        "Device Configuration",
+                        8,
+                        "MS Sans Serif",
+                        87,
+                        56,
+                        188,
+                        158,
+                        {
+                            {"Input devices:", -1, "static", SS_LEFT, 8, 9, 81, 8},
+                            {"", IDC_INPUT_LIST, "listbox", kListStyle, 6, 18, 84, 68},
+                            {"Selected:", -1, "static", SS_LEFT, 7, 86, 81, 8},
+                            {kNoDevice, IDC_INPUT_SELECTED, "static", SS_LEFT, 6, 98, 81, 11},
+                            {"Midi Thru (Rec Mode)", IDC_MIDI_THRU, "button", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 114, 82, 12},
+                            {"Output devices:", -1, "static", SS_LEFT, 100, 9, 84, 8},
+                            {"", IDC_OUTPUT_LIST, "listbox", kListStyle, 100, 18, 84, 68},
+                            {"Selected:", -1, "static", SS_LEFT, 102, 86, 81, 8},
+                            {kNoDevice, IDC_OUTPUT_SELECTED, "static", SS_LEFT, 102, 98, 81, 11},
+                            ok,
+                        }};
+}
+
+ConfigureDialog::ConfigureDialog() : TemplateDialog(ConfiguraTemplate(), nullptr) {}
+
+void ConfigureDialog::OnInit() {
+  EngineState& s = Engine();
+  s.mapperListed.store(0);
+  std::string name;
+  SetItemText(IDC_OUTPUT_SELECTED, kNoDevice);
+  if (FindOutputDevice(name) != DEVICE_NONE) SetItemText(IDC_OUTPUT_SELECTED, QString::fromStdString(name));
+  // The built-in synthesizer stands where the mapper stood: always readable, always first.
+  outputs_ = OutputDevices();
+  s.mapperListed.store(1);
+  AddRows(Item(IDC_OUTPUT_LIST), outputs_);
+
+  name.clear();
+  SetItemText(IDC_INPUT_SELECTED, kNoDevice);
+  if (FindInputDevice(name) != DEVICE_NONE) SetItemText(IDC_INPUT_SELECTED, QString::fromStdString(name));
+  inputs_ = InputDevices();
+  AddRows(Item(IDC_INPUT_LIST), inputs_);
+
+  SetChecked(this, IDC_MIDI_THRU, s.midiThru.load() != 0);
+
+  // A click makes a row current before it selects it, so the list's own notification comes too
+  // early for a click; the selection itself says when the user has picked a row.
+  if (auto* list = qobject_cast<QListWidget*>(Item(IDC_OUTPUT_LIST)))
+    connect(list, &QListWidget::itemSelectionChanged, this, [this] { OutputPicked(); });
+  if (auto* list = qobject_cast<QListWidget*>(Item(IDC_INPUT_LIST)))
+    connect(list, &QListWidget::itemSelectionChanged, this, [this] { InputPicked(); });
+}
+
+void ConfigureDialog::OutputPicked() {
+  const int row = SelectedRow(Item(IDC_OUTPUT_LIST));
+  if (row < 0 || static_cast<std::size_t>(row) >= outputs_.size()) return;
+  // List position p is device p - 1 while the synthesizer heads the list.
+  const std::string& name = outputs_[static_cast<std::size_t>(row)].name;
+  SetItemText(IDC_OUTPUT_SELECTED, QString::fromStdString(name));
+  WriteProfileString(kMidiSection, "Output", name, ProfilePath());
+}
+
+void ConfigureDialog::InputPicked() {
+  const int row = SelectedRow(Item(IDC_INPUT_LIST));
+  if (row < 0 || static_cast<std::size_t>(row) >= inputs_.size()) return;
+  const std::string& name = inputs_[static_cast<std::size_t>(row)].name;
+  SetItemText(IDC_INPUT_SELECTED, QString::fromStdString(name));
+  WriteProfileString(kMidiSection, "Input", name, ProfilePath());
+}
+
+void ConfigureDialog::OnCommand(int id, int notification) {
+  switch (id) {
+    case IDC_OUTPUT_LIST:
+      if (notification == LBN_SELCHANGE) OutputPicked();
+      break;
+    case IDC_INPUT_LIST:
+      if (notification == LBN_SELCHANGE) InputPicked();
+      break;
+    case IDOK: {
+      const bool thru = IsChecked(this, IDC_MIDI_THRU);
+      WriteProfileString(kMidiSection, "Midi Thru", thru ? "ON" : "OFF", ProfilePath());
+      Engine().midiThru.store(thru ? 1 : 0);
+      EndDialog(1);
+      break;
+    }
+    case IDCANCEL:
+      // Devices picked before Cancel stay written; only the thru setting is not saved.
+      EndDialog(1);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace kv
+
+std::int16_t KVCONFIGURE() {
+  // A process without windows (kvtool) has no dialog to show.
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 1;
+  kv::ConfigureDialog dialog;
+  dialog.RunModal();
+  return 1;
+}

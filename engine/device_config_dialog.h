@@ -1,0 +1,42 @@
+// The "Device Configuration" dialog (template CONFIGURA): the output and input lists, the devices
+// selected now, the Midi Thru box. Picking a device writes it to KVPRO.INI at once; OK saves the
+// thru setting.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/devices.h"
+#include "engine/kvlib2_export.h"
+#include "platform/dialog_template.h"
+
+namespace kv {
+
+inline constexpr int IDC_OUTPUT_LIST = 101;
+inline constexpr int IDC_OUTPUT_SELECTED = 102;
+inline constexpr int IDC_INPUT_LIST = 103;
+inline constexpr int IDC_INPUT_SELECTED = 104;
+inline constexpr int IDC_MIDI_THRU = 105;
+
+// The template; OK is the "ZkCtrl" picture button when that class is registered, a plain push
+// button otherwise (so the dialog can still be confirmed without the button library).
+KVLIB2_EXPORT DialogTemplate ConfiguraTemplate();
+
+class KVLIB2_EXPORT ConfigureDialog : public TemplateDialog {
+  Q_OBJECT
+ public:
+  ConfigureDialog();
+
+ protected:
+  void OnInit() override;
+  void OnCommand(int id, int notification) override;
+
+ private:
+  void OutputPicked();
+  void InputPicked();
+
+  std::vector<DeviceInfo> outputs_;
+  std::vector<DeviceInfo> inputs_;
+};
+
+}  // namespace kv

@@ -1,0 +1,52 @@
+#include "engine/devices.h"
+
+#include "engine/builtin_synth.h"
+#include "engine/engine_errors.h"
+#include "engine/loopback_devices.h"
+
+namespace kv {
+
+std::vector<DeviceInfo> OutputDevices() {
+  std::vector<DeviceInfo> list;
+  list.push_back({kBuiltInSynthName, DeviceKind::BuiltInSynth, {}});
+  if (LoopbackDevicesEnabled()) list.push_back({kLoopbackOutputName, DeviceKind::Loopback, {}});
+  for (auto& port : ListRtMidiOutputs()) list.push_back({port.name, DeviceKind::RtMidi, port});
+  return list;
+}
+
+std::vector<DeviceInfo> InputDevices() {
+  std::vector<DeviceInfo> list;
+  if (LoopbackDevicesEnabled()) list.push_back({kLoopbackInputName, DeviceKind::Loopback, {}});
+  for (auto& port : ListRtMidiInputs()) list.push_back({port.name, DeviceKind::RtMidi, port});
+  return list;
+}
+
+std::unique_ptr<OutputDevice> OpenOutput(const DeviceInfo& device, int& error) {
+  error = MMSYSERR_NOERROR;
+  switch (device.kind) {
+    case DeviceKind::BuiltInSynth:
+      return OpenBuiltInSynth(error);
+    case DeviceKind::Loopback:
+      return OpenLoopbackOutput();
+    case DeviceKind::RtMidi:
+      return OpenRtMidiOutput(device.port, error);
+  }
+  error = MMSYSERR_BADDEVICEID;
+  return nullptr;
+}
+
+std::unique_ptr<InputDevice> OpenInput(const DeviceInfo& device, InputCallback callback, int& error) {
+  error = MMSYSERR_NOERROR;
+  switch (device.kind) {
+    case DeviceKind::Loopback:
+      return OpenLoopbackInput(callback);
+    case DeviceKind::RtMidi:
+      return OpenRtMidiInput(device.port, callback, error);
+    case DeviceKind::BuiltInSynth:
+      break;
+  }
+  error = MMSYSERR_BADDEVICEID;
+  return nullptr;
+}
+
+}  // namespace kv

@@ -1,0 +1,45 @@
+// The engine's own error reports: the numbered device errors ("Kelvorama - Error"), the missing
+// device boxes ("Error") and the engine's additions for the built-in synthesizer and for a device
+// that goes away during playback.
+#pragma once
+
+#include <string>
+
+#include "engine/kvlib2_export.h"
+
+namespace kv {
+
+// Codes with the old platform's values, and the engine's own from 100 on.
+inline constexpr int MMSYSERR_NOERROR = 0;
+inline constexpr int MMSYSERR_ERROR = 1;
+inline constexpr int MMSYSERR_BADDEVICEID = 2;
+inline constexpr int MMSYSERR_ALLOCATED = 4;
+inline constexpr int MMSYSERR_NOMEM = 7;
+inline constexpr int MIDIERR_NOMAP = 66;
+inline constexpr int MIDIERR_NODEVICE = 68;
+inline constexpr int kErrorNoTimer = 100;
+inline constexpr int kErrorSynthNoAudio = 101;
+inline constexpr int kErrorSynthSoundFont = 102;
+inline constexpr int kErrorDeviceLost = 103;
+inline constexpr int kErrorInputLost = 104;
+
+// The text for a code; the engine's own codes include the detail last set for them (which audio
+// outputs were tried, the sound font's path, the device's name).
+KVLIB2_EXPORT std::string EngineErrorText(int code);
+// Any non-real-time thread.
+KVLIB2_EXPORT void SetEngineErrorDetail(int code, const std::string& detail);
+
+// UI thread: the box for a code (owned by the active window, exclamation icon, OK).
+KVLIB2_EXPORT void ShowEngineError(int code);
+// UI thread: "Invalid or no output device installed!" / "Invalid or no input device installed!".
+KVLIB2_EXPORT void ShowNoOutputDevice();
+KVLIB2_EXPORT void ShowNoInputDevice();
+// Any non-real-time thread: shows the error on the UI thread (queued) or, in a process without
+// windows, hands it to the presenter at once.
+KVLIB2_EXPORT void ShowEngineErrorFromAnyThread(int code);
+
+// Where engine messages go in a process without a QApplication (kvtool): by default stderr.
+using EngineMessagePresenter = void (*)(const std::string& caption, const std::string& text);
+KVLIB2_EXPORT void SetEngineMessagePresenter(EngineMessagePresenter presenter);
+
+}  // namespace kv

@@ -1,0 +1,67 @@
+// The engine's one global state, shared by the UI thread, the timer thread and the MIDI input
+// thread. Every field another thread can touch is atomic, so the callbacks need no lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "app/document.h"
+#include "engine/midi_device.h"
+
+namespace kv {
+
+// Where the tick and input functions post their window messages (WMU_POSITION, WMU_RECORD_NOTE,
+// WMU_PLAY_STOPPED). Called on the timer and input threads: must not allocate, block or call Qt.
+class UiPoster {
+ public:
+  virtual ~UiPoster() = default;
+  virtual void PostToFrame(int message, std::uintptr_t wParam, std::intptr_t lParam) noexcept = 0;
+  virtual void Broadcast(int message, std::uintptr_t wParam, std::intptr_t lParam) noexcept = 0;
+};
+
+struct EngineState {
+  // Device and control fields.
+  std::atomic<std::int16_t> mapperListed{0};
+  std::atomic<std::int16_t> midiThru{0};
+  std::atomic<std::int16_t> playing{0};
+  std::atomic<std::int16_t> inputOpen{0};
+  std::atomic<std::int16_t> firstTickDone{0};
+
+  // Playback fields, copied from the arguments of KVPLAYBACK.
+  std::atomic<std::uint8_t*> patterns{nullptr};
+  std::atomic<KitEntry*> kit{nullptr};
+  std::atomic<std::int16_t> divisionsPerBeat{0};
+  std::atomic<std::int16_t> tempo{0};
+  std::atomic<std::int16_t> mode{0};
+  std::atomic<std::atomic<std::int16_t>*> currentPattern{nullptr};
+  std::atomic<std::int16_t> channel{0};
+  std::atomic<std::int16_t> beatsPerMeasure{0};
+  std::atomic<const std::int16_t*> stepTable{nullptr};
+  std::atomic<const std::int8_t*> songBuffer{nullptr};
+  std::atomic<std::int16_t> songStart{0};
+
+  // The entry of the step table and of the song buffer being played, as indexes.
+  std::atomic<int> stepPos{0};
+  std::atomic<int> songPos{0};
+
+  // The column the input callback stamps notes with: the last tick's column once that tick is due,
+  // the one before it while the last tick is still ahead (devices that receive ticks early).
+  // Packed as column of the last tick (bits 0-7), the column before it (8-15) and the due time of
+  // the last tick in ns of the steady clock (16-63, relative to `epochNs`), so one load reads all.
+  std::atomic<std::uint64_t> stampState{0};
+  std::atomic<std::int64_t> epochNs{0};
+
+  // The due time of the tick being played (steady clock, ns), set before each tick function runs.
+  std::atomic<std::int64_t> tickDueNs{0};
+
+  // Where the messages go. Set for the whole playback before the timer starts.
+  std::atomic<OutputDevice*> output{nullptr};
+  std::atomic<UiPoster*> poster{nullptr};
+  // What the end of a song calls (KVSTOPPLAY for the library's own state).
+  std::atomic<void (*)(EngineState&)> stop{nullptr};
+};
+
+// The library's state.
+EngineState& Engine();
+
+}  // namespace kv

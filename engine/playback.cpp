@@ -1,0 +1,312 @@
+#include "engine/playback.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "engine/device_config.h"
+#include "engine/engine_api.h"
+#include "engine/engine_errors.h"
+#include "engine/midi_input.h"
+#include "engine/periodic_timer.h"
+#include "engine/ui_notifier.h"
+
+namespace kv {
+
+namespace {
+
+constexpr std::uint8_t kAllNotesOff = 123;
+
+std::uint8_t LoadStoreByte(std::uint8_t* patterns, std::size_t offset) {
+  return std::atomic_ref<std::uint8_t>(patterns[offset]).load(std::memory_order_relaxed);
+}
+
+std::int16_t LoadKey(KitEntry* kit, int line) {
+  return std::atomic_ref<std::int16_t>(kit[line].key).load(std::memory_order_relaxed);
+}
+
+std::int8_t LoadSongEntry(const std::int8_t* buffer, int index) {
+  // The song buffer is written by the UI thread only between playbacks; reading it atomically
+  // keeps a misbehaving caller from turning into a data race.
+  return std::atomic_ref<std::int8_t>(const_cast<std::int8_t&>(buffer[index])).load(std::memory_order_relaxed);
+}
+
+void Send(EngineState& s, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+  if (OutputDevice* out = s.output.load(std::memory_order_acquire))
+    out->Send(MidiMessage::Short(status, data1, data2), FromNanoseconds(s.tickDueNs.load(std::memory_order_relaxed)));
+}
+
+std::uint8_t StatusByte(EngineState& s, int base) {
+  return static_cast<std::uint8_t>((s.channel.load(std::memory_order_relaxed) + base) & 0xFF);
+}
+
+void SendAllNotesOff(EngineState& s) { Send(s, StatusByte(s, 0xAF), kAllNotesOff, 0); }
+
+// Note Ons for every line with a hit at column c of pattern p. Data bytes keep to 7 bits, so a
+// stray value in the store or the kit never turns into a status byte on the wire.
+void SendColumn(EngineState& s, int p, int c, bool readPatternPerLine) {
+  std::uint8_t* patterns = s.patterns.load(std::memory_order_relaxed);
+  KitEntry* kit = s.kit.load(std::memory_order_relaxed);
+  std::atomic<std::int16_t>* current = s.currentPattern.load(std::memory_order_relaxed);
+  if (!patterns || !kit || c < 0 || c >= kMaxSteps) return;
+  for (int line = 0; line < kLines; ++line) {
+    // Pattern playback follows the application's current pattern even within one tick.
+    const int pattern = readPatternPerLine && current ? current->load(std::memory_order_relaxed) : p;
+    if (pattern < 0 || pattern >= kMaxPatterns) continue;
+    const std::uint8_t velocity = LoadStoreByte(patterns, PatternStore::Offset(pattern, line, c));
+    if (velocity == 0) continue;
+    const auto key = static_cast<std::uint8_t>(LoadKey(kit, line) & 0x7F);
+    Send(s, StatusByte(s, 0x8F), key, static_cast<std::uint8_t>(velocity & 0x7F));
+  }
+}
+
+void PostPosition(EngineState& s, int column, int patternNumber) {
+  const int divisions = s.divisionsPerBeat.load(std::memory_order_relaxed);
+  if (divisions <= 0 || column % divisions != 0) return;
+  const int beat = column / divisions + 1;
+  const auto lParam = static_cast<std::intptr_t>((static_cast<std::uint32_t>(patternNumber & 0xFFFF) << 16) |
+                                                 static_cast<std::uint32_t>(beat & 0xFFFF));
+  if (UiPoster* poster = s.poster.load(std::memory_order_acquire)) poster->PostToFrame(WMU_POSITION, 0, lParam);
+}
+
+int ColumnAt(const EngineState& s, int index) {
+  const std::int16_t* table = s.stepTable.load(std::memory_order_relaxed);
+  return table ? table[index] : index;
+}
+
+void PublishStamp(EngineState& s, int column) {
+  const std::uint64_t old = s.stampState.load(std::memory_order_relaxed);
+  const std::int64_t due = s.tickDueNs.load(std::memory_order_relaxed) - s.epochNs.load(std::memory_order_relaxed);
+  const auto dueBits = static_cast<std::uint64_t>(std::clamp<std::int64_t>(due, 0, (1LL << 48) - 1));
+  const std::uint64_t next = (dueBits << 16) | ((old & 0xFF) << 8) | static_cast<std::uint64_t>(column & 0xFF);
+  s.stampState.store(next, std::memory_order_release);
+}
+
+}  // namespace
+
+int LastStepIndex(const EngineState& s) {
+  const int product = static_cast<std::int16_t>(s.divisionsPerBeat.load(std::memory_order_relaxed) *
+                                                s.beatsPerMeasure.load(std::memory_order_relaxed));
+  return std::clamp(product - 1, 0, kMaxSteps - 1);
+}
+
+int StampColumn(const EngineState& s, std::int64_t nowNs) {
+  const std::uint64_t st = s.stampState.load(std::memory_order_acquire);
+  const std::int64_t due = s.epochNs.load(std::memory_order_relaxed) + static_cast<std::int64_t>(st >> 16);
+  return nowNs >= due ? static_cast<int>(st & 0xFF) : static_cast<int>((st >> 8) & 0xFF);
+}
+
+void TickPattern(EngineState& s) {
+  SendAllNotesOff(s);
+  int index = s.stepPos.load(std::memory_order_relaxed);
+  if (s.firstTickDone.load(std::memory_order_relaxed)) ++index;
+  s.firstTickDone.store(1, std::memory_order_relaxed);
+  if (index > LastStepIndex(s)) index = 0;
+  s.stepPos.store(index, std::memory_order_release);
+  const int column = ColumnAt(s, index);
+  PublishStamp(s, column);
+  SendColumn(s, 0, column, true);
+  std::atomic<std::int16_t>* current = s.currentPattern.load(std::memory_order_relaxed);
+  PostPosition(s, column, (current ? current->load(std::memory_order_relaxed) : 0) + 1);
+}
+
+void TickSong(EngineState& s) {
+  SendAllNotesOff(s);
+  const int index = s.stepPos.load(std::memory_order_relaxed);
+  const int column = ColumnAt(s, index);
+  const std::int8_t* song = s.songBuffer.load(std::memory_order_relaxed);
+  int songIndex = s.songPos.load(std::memory_order_relaxed);
+  const int pattern = song && songIndex >= 0 && songIndex < kSongEntries ? LoadSongEntry(song, songIndex) : -1;
+  PublishStamp(s, column);
+  SendColumn(s, pattern, column, false);
+  PostPosition(s, column, pattern + 1);
+  if (index + 1 <= LastStepIndex(s)) {
+    s.stepPos.store(index + 1, std::memory_order_release);
+    return;
+  }
+  s.stepPos.store(0, std::memory_order_release);
+  ++songIndex;
+  s.songPos.store(songIndex, std::memory_order_relaxed);
+  // A song of all 300 positions has no end mark of its own inside the song: it ends after 300.
+  if (!song || songIndex >= kSongEntries || LoadSongEntry(song, songIndex) < 0) {
+    if (auto stop = s.stop.load(std::memory_order_acquire)) stop(s);
+  }
+}
+
+namespace {
+
+// One playback's devices and timer, from KVPLAYBACK to its stop.
+struct Session {
+  OpenedOutput output;
+  OpenedInput input;
+  PeriodicTimer timer;
+  bool song = false;
+  // Set by a stop on the timer thread: the notifier thread (or the next KVPLAYBACK) finishes it.
+  std::atomic<bool> retired{false};
+};
+
+struct Sessions {
+  std::mutex mutex;  // UI and notifier threads only
+  std::unique_ptr<Session> current;
+  std::atomic<Session*> active{nullptr};
+};
+
+Sessions& TheSessions() {
+  static auto* sessions = new Sessions;  // outlives every static destructor that may stop a playback
+  return *sessions;
+}
+
+// Under the mutex: closes what a timer-thread stop left open.
+void FinishRetiredLocked(Sessions& all) {
+  if (!all.current || !all.current->retired.load(std::memory_order_acquire)) return;
+  all.current->timer.Stop();
+  if (all.current->input.device) all.current->input.device->Stop();
+  all.active.store(nullptr, std::memory_order_release);
+  Engine().output.store(nullptr, std::memory_order_release);
+  all.current.reset();
+}
+
+void RetireOnNotifier() {
+  Sessions& all = TheSessions();
+  std::lock_guard lock(all.mutex);
+  FinishRetiredLocked(all);
+}
+
+void StopLibraryPlayback(EngineState&) { KVSTOPPLAY(); }
+
+void OnTick(void*, std::uint64_t, std::int64_t dueNs) {
+  EngineState& s = Engine();
+  Session* session = TheSessions().active.load(std::memory_order_acquire);
+  if (!session) return;
+  s.tickDueNs.store(dueNs, std::memory_order_relaxed);
+  const bool outputLost = session->output.device && session->output.device->Lost();
+  const bool inputLost = session->input.device && session->input.device->Lost();
+  if (outputLost || inputLost) {
+    Notifier().PushError(outputLost ? kErrorDeviceLost : kErrorInputLost);
+    KVSTOPPLAY();
+    return;
+  }
+  if (session->song) {
+    TickSong(s);
+  } else {
+    TickPattern(s);
+  }
+}
+
+void InputToRecorder(std::uint32_t code, std::uint32_t packed, std::uint32_t timeStamp) {
+  MIDIRECFUNC(0, code, 0, packed, timeStamp);
+}
+
+}  // namespace
+
+bool PlaybackTimerIsRealTime() {
+  Session* session = TheSessions().active.load(std::memory_order_acquire);
+  return session && session->timer.RealTime();
+}
+
+void WaitForRetiredPlayback() {
+  Notifier().Flush();
+  RetireOnNotifier();
+}
+
+void ShutdownPlayback() {
+  KVSTOPPLAY();
+  Notifier().Flush();
+  RetireOnNotifier();
+  Notifier().Shutdown();
+}
+
+}  // namespace kv
+
+using namespace kv;
+
+std::int16_t KVPLAYBACK(std::uint8_t* patterns, KitEntry* kit, std::int16_t divisionsPerBeat, std::int16_t tempo,
+                        std::int16_t mode, std::atomic<std::int16_t>* currentPattern, std::int16_t channel,
+                        std::int16_t beatsPerMeasure, const std::int16_t* stepTable, const std::int8_t* songBuffer,
+                        std::int16_t songStart) {
+  EngineState& s = Engine();
+  s.patterns.store(patterns);
+  s.kit.store(kit);
+  s.divisionsPerBeat.store(divisionsPerBeat);
+  s.tempo.store(tempo);
+  s.mode.store(mode);
+  s.currentPattern.store(currentPattern);
+  s.channel.store(channel);
+  s.beatsPerMeasure.store(beatsPerMeasure);
+  s.stepTable.store(stepTable);
+  s.songBuffer.store(songBuffer);
+  s.songStart.store(songStart);
+  if (s.playing.load()) return 0;
+  // What no period or no data can be formed from is refused before any device is opened.
+  const bool song = mode == PLAY_SONG;
+  if (!patterns || !kit || !currentPattern || !stepTable || (song && !songBuffer)) return 0;
+  if (divisionsPerBeat <= 0 || tempo <= 0) return 0;
+  if (song && songStart >= kSongEntries) return 0;
+
+  Sessions& all = TheSessions();
+  std::lock_guard lock(all.mutex);
+  FinishRetiredLocked(all);
+  auto session = std::make_unique<Session>();
+  session->song = song;
+  session->output = OpenOutputDevice();
+  if (!session->output.device) return 0;
+  if (mode == PLAY_RECORD) {
+    session->input = OpenInputDevice(&InputToRecorder);
+    if (!session->input.device) return 0;
+    s.inputOpen.store(1);
+  }
+  s.output.store(session->output.device.get(), std::memory_order_release);
+  s.poster.store(&Notifier(), std::memory_order_release);
+  s.stop.store(&StopLibraryPlayback, std::memory_order_release);
+  const std::int64_t now = SteadyNowNs();
+  s.stepPos.store(0);
+  // A song started with no position selected (-1) starts at the first.
+  s.songPos.store(std::max<int>(0, songStart));
+  s.firstTickDone.store(0);
+  s.epochNs.store(now);
+  s.stampState.store(0);
+  s.tickDueNs.store(now);
+  Notifier().EnsureStarted();
+  Notifier().SetRetireHandler(&RetireOnNotifier);
+  s.playing.store(1);
+  Session* running = session.get();
+  all.current = std::move(session);
+  all.active.store(running, std::memory_order_release);
+  const auto early = running->output.device->Lookahead().count();
+  running->timer.Start(TickSchedule::ForTempo(now, tempo, divisionsPerBeat), early, &OnTick, nullptr);
+  if (mode == PLAY_RECORD) running->input.device->Start();
+  return 1;
+}
+
+void KVSTOPPLAY() {
+  EngineState& s = Engine();
+  std::int16_t expected = 1;
+  if (!s.playing.compare_exchange_strong(expected, 0)) return;
+  Sessions& all = TheSessions();
+  Session* session = all.active.load(std::memory_order_acquire);
+  if (session && session->timer.IsTimerThread()) {
+    // The end of a song (or a lost device) inside the timer's own callback: the thread cannot
+    // join itself, so the notifier thread closes the devices, before the stop is announced.
+    s.inputOpen.store(0);
+    s.firstTickDone.store(0);
+    session->retired.store(true, std::memory_order_release);
+    session->timer.RequestStop();
+    Notifier().PushRetire();
+  } else {
+    std::lock_guard lock(all.mutex);
+    if (all.current && all.current->input.device) all.current->input.device->Stop();
+    s.inputOpen.store(0);
+    if (all.current) all.current->timer.Stop();
+    s.firstTickDone.store(0);
+    all.active.store(nullptr, std::memory_order_release);
+    s.output.store(nullptr, std::memory_order_release);
+    all.current.reset();
+  }
+  Notifier().Broadcast(WMU_PLAY_STOPPED, 0, 0);
+}
+
+void TIMERFUNC(std::uint32_t, std::uint32_t, std::uintptr_t, std::uintptr_t, std::uintptr_t) { TickPattern(Engine()); }
+
+void TIMERFUNCSONG(std::uint32_t, std::uint32_t, std::uintptr_t, std::uintptr_t, std::uintptr_t) {
+  TickSong(Engine());
+}

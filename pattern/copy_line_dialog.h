@@ -1,0 +1,14 @@
+// "COPYLINE": copies or moves one line of the current pattern onto another.
+#pragma once
+
+#include <QWidget>
+
+#include "app/document.h"
+
+namespace kv {
+
+// Runs the dialog modally, owned by `owner`; with `move` its caption is "Move a Line" and the source
+// line is emptied afterwards (unless it is the target itself). Only OK closes it.
+void RunCopyLineDialog(QWidget* owner, Document& doc, bool move);
+
+}  // namespace kv

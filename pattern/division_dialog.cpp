@@ -1,0 +1,79 @@
+#include "pattern/division_dialog.h"
+
+#include "pattern/relayout.h"
+#include "platform/dialog_template.h"
+
+namespace kv {
+
+namespace {
+
+constexpr int kDivisionsGroup = 309;
+constexpr int kBeatsGroup = 311;
+
+const DialogTemplate kDivisionBox{
+    "DIVISIONBOX",
+    nullptr,
+    10,
+    "System",
+    115,
+    66,
+    112,
+    126,
+    {
+        {"2", 302, "button", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 7, 25, 18, 10},
+        {"3", 303, "button", BS_AUTORADIOBUTTON, 7, 38, 18, 10},
+        {"4", 304, "button", BS_AUTORADIOBUTTON, 27, 25, 18, 10},
+        {"5", 305, "button", BS_AUTORADIOBUTTON, 27, 38, 18, 10},
+        {"6", 306, "button", BS_AUTORADIOBUTTON, 47, 25, 18, 10},
+        {"7", 307, "button", BS_AUTORADIOBUTTON, 47, 38, 18, 10},
+        {"8", 308, "button", BS_AUTORADIOBUTTON, 67, 25, 18, 10},
+        {"12", 312, "button", BS_AUTORADIOBUTTON, 67, 38, 18, 10},
+        {"16", 316, "button", BS_AUTORADIOBUTTON, 87, 25, 18, 10},
+        {"3", 333, "button", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 28, 79, 18, 10},
+        {"4", 334, "button", BS_AUTORADIOBUTTON, 66, 79, 18, 10},
+        {"Division / beat", kDivisionsGroup, "button", BS_GROUPBOX, 5, 7, 104, 44},
+        {"Beat / measure", kBeatsGroup, "button", BS_GROUPBOX, 5, 64, 104, 31},
+        {"OK", 1, "button", BS_DEFPUSHBUTTON | WS_TABSTOP, 41, 105, 24, 14},
+    },
+};
+
+class DivisionDialog : public TemplateDialog {
+ public:
+  DivisionDialog(QWidget* owner, Document& doc) : TemplateDialog(kDivisionBox, owner), doc_(doc) {
+    // No caption and nothing but OK to close it.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setStyleSheet("QDialog#DIVISIONBOX { border: 1px solid black; }");
+    // The group boxes follow the radios in the template; underneath them they cannot take the clicks.
+    for (const int id : {kDivisionsGroup, kBeatsGroup})
+      if (QWidget* group = Item(id)) group->lower();
+  }
+
+ protected:
+  void OnInit() override {
+    SetChecked(this, kDivisionRadioBase + doc_.divisionsPerBeat, true);
+    SetChecked(this, kBeatRadioBase + doc_.beatsPerMeasure, true);
+  }
+
+  void OnCommand(int id, int) override {
+    if (id != 1) return;
+    // With settings no radio shows (a damaged file), the grid keeps what it has.
+    int divisions = doc_.divisionsPerBeat;
+    for (const int d : kDivisionChoices)
+      if (IsChecked(this, kDivisionRadioBase + d)) divisions = d;
+    const int beats = IsChecked(this, kBeatRadioBase + 3) ? 3 : 4;
+    RelayoutPatterns(doc_, divisions, beats);
+    EndDialog(1);
+  }
+
+ private:
+  Document& doc_;
+};
+
+}  // namespace
+
+void RunDivisionDialog(QWidget* owner, Document& doc) {
+  DivisionDialog dialog(owner, doc);
+  dialog.RunModal();
+}
+
+}  // namespace kv

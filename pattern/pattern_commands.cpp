@@ -1,0 +1,207 @@
+#include "pattern/pattern_commands.h"
+
+#include <memory>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "app/commands.h"
+#include "app/control_bar.h"
+#include "app/frame_window.h"
+#include "app/show_message.h"
+#include "pattern/auto_fill_dialog.h"
+#include "pattern/auto_generator.h"
+#include "pattern/click_prompt_dialog.h"
+#include "pattern/copy_line_dialog.h"
+#include "pattern/copy_pattern_dialog.h"
+#include "pattern/division_dialog.h"
+#include "pattern/pattern_ops.h"
+#include "pattern/pattern_window.h"
+#include "pattern/purge.h"
+#include "pattern/purging_notice.h"
+#include "pattern/tempo_dialog.h"
+#include "pattern/time_base_dialog.h"
+#include "platform/message_box.h"
+#include "platform/system_resources.h"
+#include "platform/window_messages.h"
+
+namespace kv {
+
+namespace {
+
+int CurrentIndex(const Document& doc) {
+  const int current = doc.currentPattern.load(std::memory_order_relaxed);
+  return current >= 0 && current < kMaxPatterns ? current : -1;
+}
+
+// The current index when it names a pattern in use. After the last pattern was deleted it names an
+// unused slot until another window is activated, and no edit may write hits there: a slot above the
+// count is what the next new pattern or clone expects to find empty.
+int CurrentPatternInUse(const Document& doc) {
+  const int current = CurrentIndex(doc);
+  return current >= 0 && current < doc.patternCount ? current : -1;
+}
+
+void RepaintPattern(FrameWindow& frame, int index) {
+  if (index < 0 || index >= kMaxPatterns) return;
+  if (PatternWindow* w = frame.PatternWindowAt(index)) w->update();
+}
+
+bool AskWarning(FrameWindow& frame, const QString& question) {
+  return ShowMessageBox(&frame, question, QString::fromLatin1(kQuestionCaption.data(), kQuestionCaption.size()),
+                        BoxButtons::YesNo, BoxIcon::Question) == IDYES;
+}
+
+}  // namespace
+
+void NewPatternCommand(FrameWindow& frame) {
+  Document& doc = frame.doc();
+  if (const int refusal = NewPatternRefusal(doc, FreeSystemResourcesPercent())) {
+    ShowMessage(doc, refusal);
+    return;
+  }
+  const auto index = AddNewPattern(doc);
+  if (!index) return;
+  if (PatternWindow* existing = frame.PatternWindowAt(*index)) {
+    // A window on the slot already (there is never a second one for a pattern): bring it forward.
+    frame.mdiClient()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(existing->parentWidget()));
+  } else {
+    frame.OpenPatternWindow(*index + 1);
+  }
+  doc.currentPattern.store(static_cast<std::int16_t>(*index), std::memory_order_relaxed);
+  frame.controlBar()->SetPatternField(*index + 1);
+  frame.SendToToolWindow(frame.patternListWindow, cmd::Refill);
+}
+
+void ClonePatternCommand(FrameWindow& frame) {
+  Document& doc = frame.doc();
+  const bool wasModified = doc.modified;
+  if (RunCopyPatternDialog(&frame, doc) != 1) return;
+  const int slot = doc.patternCount;
+  SendCommand(&frame, cmd::NewPattern);
+  if (doc.patternCount == slot) {
+    // New pattern was refused (message 22): left in the free slot, the copy would turn up in the next
+    // pattern that is meant to start empty.
+    doc.store.ClearPattern(slot);
+    doc.SetTitle(slot, kUntitled);
+    doc.modified = wasModified;
+    return;
+  }
+  doc.modified = true;
+}
+
+void BlankPatternCommand(FrameWindow& frame) {
+  Document& doc = frame.doc();
+  const int current = CurrentPatternInUse(doc);
+  if (current < 0) return;
+  if (!AskWarning(frame, QString::fromLatin1(kBlankQuestion.data(), kBlankQuestion.size()))) return;
+  BlankCurrentPattern(doc);
+  RepaintPattern(frame, current);
+  doc.modified = true;
+}
+
+void DeletePatternCommand(FrameWindow& frame) {
+  Document& doc = frame.doc();
+  const int current = CurrentPatternInUse(doc);
+  if (current < 0) return;
+  if (!AskWarning(frame, QString::fromLatin1(DeleteQuestion(doc).c_str()))) return;
+  PatternWindow* doomed = frame.PatternWindowAt(current);
+  const auto deletion = DeleteCurrentPattern(doc, doomed != nullptr);
+  if (!deletion) return;
+  // The windows above move down with their patterns before the deleted one goes: destroying it
+  // activates another window, which must already carry its new number.
+  frame.ForgetPatternWindow(current);
+  for (int old = current + 1; old < deletion->oldPatternCount; ++old)
+    frame.MovePatternWindow(old, deletion->NewIndexOf(old));
+  frame.DestroyPatternWindow(doomed);
+  frame.SendToToolWindow(frame.patternListWindow, cmd::Refill);
+}
+
+void PurgeCommand(FrameWindow& frame) {
+  Document& doc = frame.doc();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::unique_ptr<QWidget> notice = ShowPurgingNotice(&frame);
+  frame.CloseAllPatternWindows();
+  if (PurgePatterns(doc) == 0) {
+    // Pattern 1's window opens all the same; counted out, whatever was drawn into it would be
+    // neither listed nor saved.
+    doc.patternCount = 1;
+    doc.nextPatternNumber = 2;
+  }
+  doc.openPatternWindows = 0;
+  frame.OpenPatternWindow(1);
+  notice.reset();
+  doc.modified = true;
+  QApplication::restoreOverrideCursor();
+  frame.SendToToolWindow(frame.patternListWindow, cmd::Refill);
+}
+
+void ArmClearBeat(FrameWindow& frame) {
+  frame.pendingClick().clearBeat = true;
+  ShowClickPrompt(&frame, ClickPrompt::ClearBeat);
+}
+
+void ArmClearLine(FrameWindow& frame) {
+  frame.pendingClick().clearLine = true;
+  ShowClickPrompt(&frame, ClickPrompt::ClearLine);
+}
+
+void ArmAutoGenerator(FrameWindow& frame) {
+  frame.pendingClick().autoFill = true;
+  ShowClickPrompt(&frame, ClickPrompt::AutoFill);
+}
+
+void CopyLineCommand(FrameWindow& frame, bool move) {
+  Document& doc = frame.doc();
+  const int current = CurrentPatternInUse(doc);
+  if (current < 0) return;
+  RunCopyLineDialog(&frame, doc, move);
+  RepaintPattern(frame, current);
+  doc.modified = true;
+}
+
+void DivBeatCommand(FrameWindow& frame) {
+  Document& doc = frame.doc();
+  RunDivisionDialog(&frame, doc);
+  for (int i = 0; i < doc.patternCount && i < kMaxPatterns; ++i) RepaintPattern(frame, i);
+  doc.modified = true;
+}
+
+void TempoCommand(FrameWindow& frame) {
+  Document& doc = frame.doc();
+  RunTempoDialog(&frame, doc);
+  frame.controlBar()->SetTempoField(doc.tempo);
+}
+
+void TimeBaseCommand(FrameWindow& frame) {
+  RunTimeBaseDialog(&frame, frame.doc());
+}
+
+bool ServePendingGridClick(FrameWindow& frame, PatternWindow& clicked, int line, int step) {
+  PendingClickOps& pending = frame.pendingClick();
+  if (!pending.Any()) return false;
+  Document& doc = frame.doc();
+  switch (ServeGridClick(doc, pending, line, step)) {
+    case GridClickAction::ToggleHit:
+      return false;
+    case GridClickAction::ClearBeat:
+      DestroyClickPrompt(&frame, ClickPrompt::ClearBeat);
+      break;
+    case GridClickAction::ClearLine:
+      DestroyClickPrompt(&frame, ClickPrompt::ClearLine);
+      break;
+    case GridClickAction::AutoFill: {
+      DestroyClickPrompt(&frame, ClickPrompt::AutoFill);
+      // The dialog opens on the loudness the control bar shows, as a click would write it.
+      doc.loudness = static_cast<std::int16_t>(frame.controlBar()->CheckedLoudness(doc.loudness));
+      RunAutoFillDialog(&clicked, doc, line, doc.loudness, SharedAutoFillRandom());
+      break;
+    }
+  }
+  RepaintPattern(frame, CurrentIndex(doc));
+  doc.modified = true;
+  return true;
+}
+
+}  // namespace kv

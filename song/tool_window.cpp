@@ -1,0 +1,93 @@
+#include "song/tool_window.h"
+
+#include <vector>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+
+#include "app/frame_window.h"
+#include "platform/controls.h"
+#include "platform/fonts.h"
+#include "platform/pictures.h"
+
+namespace kv {
+
+void ToolSubWindow::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  showMinimized();
+}
+
+QMdiSubWindow* AddToolWindow(FrameWindow& frame, QWidget* window, const char* iconName, QRect geometry) {
+  auto* sub = new ToolSubWindow;
+  sub->setWidget(window);
+  sub->setWindowIcon(QIcon(LoadModuleIcon("kvpro", QString::fromLatin1(iconName))));
+  frame.mdiClient()->addSubWindow(sub);
+  // The geometry first, so that restoring the icon later gives the window its place and size.
+  sub->setGeometry(geometry);
+  sub->showMinimized();
+  return sub;
+}
+
+QMdiSubWindow* ToolSubWindowOf(QWidget* window) {
+  return window ? qobject_cast<QMdiSubWindow*>(window->parentWidget()) : nullptr;
+}
+
+void BringUpToolWindow(FrameWindow& frame, QWidget* window) {
+  QMdiSubWindow* sub = ToolSubWindowOf(window);
+  if (!sub) return;
+  if (sub->isMinimized()) sub->showNormal();
+  frame.mdiClient()->setActiveSubWindow(sub);
+}
+
+void WhenToolWindowActivated(FrameWindow& frame, QWidget* window, std::function<void()> onActivated) {
+  QObject::connect(frame.mdiClient(), &QMdiArea::subWindowActivated, window,
+                   [window, fn = std::move(onActivated)](QMdiSubWindow* activated) {
+                     if (activated && activated == ToolSubWindowOf(window)) fn();
+                   });
+}
+
+QFont ToolWindowFont(LayoutUnits units) {
+  QFont font = OldPixelFont("Helv", 5 * units.unitY, true);
+  // The old bold raster face was narrow; a condensed face keeps the labels clear of the values
+  // that the tables place right after them ("Drum Kit:" and the kit name).
+  font.setStretch(QFont::Condensed);
+  return font;
+}
+
+void ApplyToolWindowLook(QWidget* window, LayoutUnits units) {
+  window->setAutoFillBackground(true);
+  QPalette pal = window->palette();
+  pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Dark));
+  pal.setColor(QPalette::WindowText, Qt::black);
+  window->setPalette(pal);
+  const QFont font = ToolWindowFont(units);
+  for (QObject* child : window->children())
+    if (auto* control = qobject_cast<QWidget*>(child)) control->setFont(font);
+}
+
+int SelectedRow(const QListWidget* list) {
+  if (!list) return -1;
+  const auto selected = list->selectedItems();
+  return selected.isEmpty() ? -1 : list->row(selected.front());
+}
+
+void SelectRow(QListWidget* list, int row) {
+  if (!list) return;
+  if (row >= 0 && row < list->count()) {
+    list->setCurrentRow(row);
+    list->scrollToItem(list->item(row));
+  } else {
+    list->clearSelection();
+    list->setCurrentRow(-1);
+  }
+}
+
+void SetTabStopsInDialogUnits(QListWidget* list, std::initializer_list<int> dialogUnits) {
+  const int average = QFontMetrics(list->font()).averageCharWidth();
+  std::vector<int> pixels;
+  for (int units : dialogUnits) pixels.push_back((units * average + 2) / 4);
+  SetListTabStops(list, pixels);
+}
+
+}  // namespace kv

@@ -1,0 +1,203 @@
+// The "Device Configuration" dialog offscreen: its lists, the "Selected:" texts, the thru box and
+// what it writes to KVPRO.INI.
+#include <cstdio>
+#include <cstdlib>
+
+#include <QAbstractButton>
+#include <QListWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "engine/device_config.h"
+#include "engine/device_config_dialog.h"
+#include "engine/engine_api.h"
+#include "engine/engine_state.h"
+#include "engine/loopback_devices.h"
+#include "platform/folders.h"
+#include "platform/message_box.h"
+#include "platform/profile.h"
+
+namespace {
+
+std::string Read(const char* key) { return kv::GetProfileString("Midi Settings", key, "(absent)", kv::ProfilePath()); }
+void Store(const char* key, const char* value) { kv::WriteProfileString("Midi Settings", key, value, kv::ProfilePath()); }
+
+QStringList Rows(kv::TemplateDialog& d, int id) {
+  QStringList rows;
+  auto* list = qobject_cast<QListWidget*>(d.Item(id));
+  for (int i = 0; list && i < list->count(); ++i) rows << list->item(i)->text();
+  return rows;
+}
+
+void Pick(kv::TemplateDialog& d, int id, int row) {
+  auto* list = qobject_cast<QListWidget*>(d.Item(id));
+  ASSERT_NE(list, nullptr);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+
+bool Checked(kv::TemplateDialog& d) { return kv::IsChecked(&d, kv::IDC_MIDI_THRU); }
+
+class ConfigureDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("KVPRO_VIRTUAL_MIDI", "1", 1);
+    std::remove(kv::ProfilePath().c_str());
+    kv::ClearDialogActions();
+  }
+  // Runs KVCONFIGURE with `action` as the user.
+  void Run(kv::DialogAction action) {
+    kv::PushDialogAction(std::move(action));
+    EXPECT_EQ(KVCONFIGURE(), 1);
+    EXPECT_FALSE(kv::HasDialogActions());
+  }
+};
+
+TEST_F(ConfigureDialogTest, AFreshStartShowsTheDevicesWithNothingSelected) {
+  QString caption, outSelected, inSelected;
+  QStringList outputs, inputs;
+  int currentOut = 0, currentIn = 0;
+  bool thru = true;
+  Run([&](kv::TemplateDialog& d) {
+    caption = d.windowTitle();
+    outputs = Rows(d, kv::IDC_OUTPUT_LIST);
+    inputs = Rows(d, kv::IDC_INPUT_LIST);
+    outSelected = d.ItemText(kv::IDC_OUTPUT_SELECTED);
+    inSelected = d.ItemText(kv::IDC_INPUT_SELECTED);
+    currentOut = qobject_cast<QListWidget*>(d.Item(kv::IDC_OUTPUT_LIST))->selectedItems().size();
+    currentIn = qobject_cast<QListWidget*>(d.Item(kv::IDC_INPUT_LIST))->selectedItems().size();
+    thru = Checked(d);
+    d.Command(kv::IDOK);
+  });
+  EXPECT_EQ(caption, "Device Configuration");
+  ASSERT_GE(outputs.size(), 2);
+  EXPECT_EQ(outputs[0], "Built-in Synthesizer");
+  EXPECT_EQ(outputs[1], "Loopback Out");
+  ASSERT_GE(inputs.size(), 1);
+  EXPECT_EQ(inputs[0], "Loopback In");
+  EXPECT_EQ(outSelected, "<none>");
+  EXPECT_EQ(inSelected, "<none>");
+  EXPECT_EQ(currentOut, 0);
+  EXPECT_EQ(currentIn, 0);
+  EXPECT_FALSE(thru);
+  EXPECT_EQ(Read("Output"), "(absent)") << "OK alone stores no device";
+  EXPECT_EQ(Read("Midi Thru"), "OFF");
+}
+
+TEST_F(ConfigureDialogTest, PickingADeviceShowsItAndWritesItAtOnce) {
+  std::string afterOutput, afterInput;
+  QString shownOut, shownIn;
+  Run([&](kv::TemplateDialog& d) {
+    Pick(d, kv::IDC_OUTPUT_LIST, 1);
+    afterOutput = Read("Output");
+    Pick(d, kv::IDC_INPUT_LIST, 0);
+    afterInput = Read("Input");
+    shownOut = d.ItemText(kv::IDC_OUTPUT_SELECTED);
+    shownIn = d.ItemText(kv::IDC_INPUT_SELECTED);
+    d.Command(kv::IDOK);
+  });
+  EXPECT_EQ(afterOutput, "Loopback Out");
+  EXPECT_EQ(afterInput, "Loopback In");
+  EXPECT_EQ(shownOut, "Loopback Out");
+  EXPECT_EQ(shownIn, "Loopback In");
+  std::string name;
+  EXPECT_EQ(kv::FindOutputDevice(name), 0);
+  EXPECT_EQ(name, "Loopback Out");
+}
+
+TEST_F(ConfigureDialogTest, TabbingIntoAListChoosesNothing) {
+  Run([&](kv::TemplateDialog& d) {
+    d.Item(kv::IDC_OUTPUT_LIST)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(d.Item(kv::IDC_INPUT_LIST), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    d.Command(kv::IDOK);
+  });
+  EXPECT_EQ(Read("Output"), "(absent)");
+  EXPECT_EQ(Read("Input"), "(absent)");
+}
+
+TEST_F(ConfigureDialogTest, TheSynthesizerHeadsTheListAndIsFoundAsDeviceMinusOne) {
+  Run([&](kv::TemplateDialog& d) {
+    Pick(d, kv::IDC_OUTPUT_LIST, 0);
+    d.Command(kv::IDOK);
+  });
+  EXPECT_EQ(Read("Output"), "Built-in Synthesizer");
+  std::string name;
+  EXPECT_EQ(kv::FindOutputDevice(name), -1);
+  EXPECT_EQ(kv::Engine().mapperListed.load(), 1);
+}
+
+TEST_F(ConfigureDialogTest, TheThruBoxFollowsTheFileOnlyWhenAnInputIsStored) {
+  struct Case {
+    const char* input;
+    const char* thru;
+    bool checked;
+  };
+  for (const Case c : {Case{"Loopback In", "ON", true}, Case{"Loopback In", "OFF", false}, Case{"<none>", "ON", false}}) {
+    SCOPED_TRACE(std::string(c.input) + " / " + c.thru);
+    std::remove(kv::ProfilePath().c_str());
+    Store("Input", c.input);
+    Store("Midi Thru", c.thru);
+    bool checked = !c.checked;
+    Run([&](kv::TemplateDialog& d) {
+      checked = Checked(d);
+      d.Command(kv::IDCANCEL);
+    });
+    EXPECT_EQ(checked, c.checked);
+  }
+}
+
+TEST_F(ConfigureDialogTest, CancelKeepsThePickedDevicesButNotTheThruSetting) {
+  Store("Midi Thru", "OFF");
+  Run([&](kv::TemplateDialog& d) {
+    Pick(d, kv::IDC_OUTPUT_LIST, 1);
+    Pick(d, kv::IDC_INPUT_LIST, 0);
+    kv::SetChecked(&d, kv::IDC_MIDI_THRU, true);
+    QTest::keyClick(&d, Qt::Key_Escape);
+  });
+  EXPECT_EQ(Read("Output"), "Loopback Out");
+  EXPECT_EQ(Read("Input"), "Loopback In");
+  EXPECT_EQ(Read("Midi Thru"), "OFF");
+}
+
+TEST_F(ConfigureDialogTest, OkSavesTheThruBoxAndTheEngineUsesIt) {
+  Store("Input", "Loopback In");
+  Run([&](kv::TemplateDialog& d) {
+    kv::SetChecked(&d, kv::IDC_MIDI_THRU, true);
+    auto* ok = qobject_cast<QAbstractButton*>(d.Item(kv::IDOK));
+    if (ok) {
+      QTest::mouseClick(ok, Qt::LeftButton);
+    } else {
+      d.Command(kv::IDOK);  // a picture button that is not a QAbstractButton
+    }
+  });
+  EXPECT_EQ(Read("Midi Thru"), "ON");
+  EXPECT_EQ(kv::Engine().midiThru.load(), 1);
+}
+
+TEST_F(ConfigureDialogTest, AStoredDeviceThatIsGoneReadsAsNoneAndTheFileKeepsIt) {
+  Store("Output", "Yesterday's Interface");
+  QString shown;
+  Run([&](kv::TemplateDialog& d) {
+    shown = d.ItemText(kv::IDC_OUTPUT_SELECTED);
+    d.Command(kv::IDCANCEL);
+  });
+  EXPECT_EQ(shown, "<none>");
+  EXPECT_EQ(Read("Output"), "Yesterday's Interface");
+}
+
+TEST_F(ConfigureDialogTest, TheOkButtonIsThePictureButtonWhenTheButtonLibraryIsLoaded) {
+  bool haveOk = false;
+  QString className;
+  Run([&](kv::TemplateDialog& d) {
+    QWidget* ok = d.Item(kv::IDOK);
+    haveOk = ok != nullptr;
+    if (ok) className = ok->metaObject()->className();
+    d.Command(kv::IDOK);
+  });
+  EXPECT_TRUE(haveOk) << "the dialog must always be closable with OK";
+  if (kv::IsControlClassRegistered("ZkCtrl")) {
+    EXPECT_NE(className, "QPushButton");
+  }
+}
+
+}  // namespace
