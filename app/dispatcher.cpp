@@ -9,6 +9,8 @@
 #include "app/frame_window.h"
 #include "app/show_message.h"
 #include "engine/engine_api.h"
+#include "midifile/midi_export_commands.h"
+#include "midifile/midi_import_commands.h"
 #include "pattern/pattern_commands.h"
 #include "pattern/pattern_ops.h"
 #include "pattern/pattern_window.h"
@@ -87,6 +89,19 @@ void FrameWindow::DispatchCommand(int command) {
       break;
     case cmd::FileSaveAs:
       FileSaveAsCommand(*this);
+      break;
+    case cmd::SaveMidiFormat0:
+    case cmd::SaveMidiFormat1:
+    case cmd::CopySong:
+      if (doc.songVector[0] == 0)
+        ShowMessage(doc, 6);
+      else if (command == cmd::CopySong)
+        CopySongCommand(*this);
+      else
+        SaveMidiFileCommand(*this, command == cmd::SaveMidiFormat1 ? 1 : 0);
+      break;
+    case cmd::ImportMidiFile:
+      ImportMidiFileCommand(*this);
       break;
     case cmd::About:
       RunAboutDialog(this);

@@ -15,8 +15,8 @@ namespace kv {
 
 namespace {
 
-FileDialogSpec OpenSpec() {
-  FileDialogSpec s;
+FileDialogOptions OpenOptions() {
+  FileDialogOptions s;
   s.title = "Open a File";
   s.filterDescription = "Kelvorama files ";
   s.filterPattern = "*.kvp";
@@ -25,8 +25,8 @@ FileDialogSpec OpenSpec() {
   return s;
 }
 
-FileDialogSpec SaveAsSpec() {
-  FileDialogSpec s;
+FileDialogOptions SaveAsOptions() {
+  FileDialogOptions s;
   s.save = true;
   s.title = "Save As File";
   s.filterDescription = "Kelvorama files (*.kvp) ";
@@ -71,7 +71,7 @@ void FileNewCommand(FrameWindow& frame) {
 void FileOpenCommand(FrameWindow& frame) {
   Document& doc = frame.doc();
   if (!AskSaveChanges(frame)) return;
-  const auto path = RunFileDialog(&frame, OpenSpec());
+  const auto path = RunFileDialog(&frame, OpenOptions());
   if (!path) return;
   const std::string file = path->toStdString();
   if (!HasProjectExtension(file)) {
@@ -105,7 +105,7 @@ bool FileSaveCommand(FrameWindow& frame) {
 
 bool FileSaveAsCommand(FrameWindow& frame) {
   Document& doc = frame.doc();
-  const auto path = RunFileDialog(&frame, SaveAsSpec());
+  const auto path = RunFileDialog(&frame, SaveAsOptions());
   if (!path) return false;
   if (!SaveProjectAs(doc, path->toStdString())) {
     ShowMessage(doc, 1);

@@ -15,8 +15,8 @@ inline constexpr std::size_t kClassNameSize = 20;
 
 // Class description, the answer of ZkCtrlInfo.
 inline constexpr std::size_t kClassInfoSize = 560;
-inline constexpr std::size_t kInfoVersion = 0, kInfoTypeCount = 2, kInfoClass = 4, kInfoTitle = 24,
-                             kInfoReserved = 118, kInfoTypes = 128;
+inline constexpr std::size_t kInfoVersion = 0, kInfoTypeCount = 2, kInfoClass = 4, kInfoTitle = 24, kInfoReserved = 118,
+                             kInfoTypes = 128;
 inline constexpr std::size_t kTitleSize = 94, kReservedSize = 10;
 inline constexpr std::uint16_t kInterfaceVersion = 0x0100;
 

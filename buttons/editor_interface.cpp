@@ -130,6 +130,8 @@ std::uint16_t ZkCtrlFlags(std::uint32_t style, char* buffer, std::uint16_t size)
   return 0;
 }
 
-int WEP(int) { return 1; }
+int WEP(int) {
+  return 1;
+}
 
 }  // extern "C"

@@ -21,8 +21,8 @@
 extern "C" {
 
 // The editor's routines.
-using ZkEditorLoadRoutine = kv::EditorLoadRoutine;       // (type, name as numbers) -> block or 0
-using ZkEditorEditRoutine = void (*)();                  // handed over, never called
+using ZkEditorLoadRoutine = kv::EditorLoadRoutine;                // (type, name as numbers) -> block or 0
+using ZkEditorEditRoutine = void (*)();                           // handed over, never called
 using ZkStringToIdRoutine = std::uint32_t (*)(const char* text);  // identifier in the high word
 using ZkIdToStringRoutine = std::uint16_t (*)(std::uint16_t id, char* buffer, std::uint16_t size);
 

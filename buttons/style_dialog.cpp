@@ -32,8 +32,10 @@ std::optional<Params> ReadParams(GlobalHandle handle) {
   if (!b) return std::nullopt;
   Params p;
   p.styleBlock = editor::GetWord(b, editor::kParamsStyleBlock);
-  p.stringToId = RoutineFromHandle<std::remove_pointer_t<ZkStringToIdRoutine>>(editor::GetDword(b, editor::kParamsStrToId));
-  p.idToString = RoutineFromHandle<std::remove_pointer_t<ZkIdToStringRoutine>>(editor::GetDword(b, editor::kParamsIdToStr));
+  p.stringToId =
+      RoutineFromHandle<std::remove_pointer_t<ZkStringToIdRoutine>>(editor::GetDword(b, editor::kParamsStrToId));
+  p.idToString =
+      RoutineFromHandle<std::remove_pointer_t<ZkIdToStringRoutine>>(editor::GetDword(b, editor::kParamsIdToStr));
   ZkGlobalUnlock(handle);
   return p;
 }
@@ -150,10 +152,14 @@ bool StyleDialog::Save() {
 }
 
 void StyleDialog::OnCommand(int id, int) {
-  if (id == 1) EndDialog(Save() ? 1 : 0);
-  else if (id == 2) EndDialog(0);
+  if (id == 1)
+    EndDialog(Save() ? 1 : 0);
+  else if (id == 2)
+    EndDialog(0);
 }
 
-void StyleDialog::OnDestroy() { setProperty(kPropName, QVariant()); }
+void StyleDialog::OnDestroy() {
+  setProperty(kPropName, QVariant());
+}
 
 }  // namespace kv

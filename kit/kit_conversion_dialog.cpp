@@ -24,9 +24,8 @@ DialogTemplate ConvertTemplate() {
   const bool pictures = IsControlClassRegistered("ZkCtrl");
   const ControlRow ok = pictures ? ControlRow{"Button", 1, "ZkCtrl", WS_TABSTOP, 209, 116, 36, 22}
                                  : ControlRow{"OK", 1, "button", BS_PUSHBUTTON | WS_TABSTOP, 209, 116, 36, 22};
-  const ControlRow cancel = pictures
-                                ? ControlRow{"Button", 2, "ZkCtrl", WS_TABSTOP, 209, 145, 36, 22}
-                                : ControlRow{"Cancel", 2, "button", BS_PUSHBUTTON | WS_TABSTOP, 209, 145, 36, 22};
+  const ControlRow cancel = pictures ? ControlRow{"Button", 2, "ZkCtrl", WS_TABSTOP, 209, 145, 36, 22}
+                                     : ControlRow{"Cancel", 2, "button", BS_PUSHBUTTON | WS_TABSTOP, 209, 145, 36, 22};
   return DialogTemplate{
       "CONVERT",
       "Drum Kit Conversion",
@@ -57,8 +56,8 @@ QString Latin1(const std::string& text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-FileDialogSpec DestinationKitSpec() {
-  FileDialogSpec s;
+FileDialogOptions DestinationKitOptions() {
+  FileDialogOptions s;
   s.title = "Load a destination Drum Kit ";
   s.filterDescription = "Drum Kit file (*.kbr)";
   s.filterPattern = "*.kbr";
@@ -67,8 +66,8 @@ FileDialogSpec DestinationKitSpec() {
   return s;
 }
 
-FileDialogSpec ConversionFileSpec(bool save) {
-  FileDialogSpec s;
+FileDialogOptions ConversionFileOptions(bool save) {
+  FileDialogOptions s;
   s.save = save;
   s.title = save ? "Save As File" : "Load a Conversion file";
   s.filterDescription = save ? "Drum Kit Conversion file (*.cnv)" : "D/Kit Conv.file (*.cnv)";
@@ -167,7 +166,7 @@ class KitConversionDialog : public TemplateDialog {
   }
 
   void ChooseDestinationKit() {
-    const auto path = RunFileDialog(this, DestinationKitSpec());
+    const auto path = RunFileDialog(this, DestinationKitOptions());
     if (!path) return;
     if (!LoadDestinationKit(state_, path->toStdString())) {
       ShowMessage(doc(), 1);
@@ -177,7 +176,7 @@ class KitConversionDialog : public TemplateDialog {
   }
 
   void ReadConversion() {
-    const auto path = RunFileDialog(this, ConversionFileSpec(false));
+    const auto path = RunFileDialog(this, ConversionFileOptions(false));
     if (!path) return;
     if (!LoadConversionFile(state_, path->toStdString())) {
       ShowMessage(doc(), 1);
@@ -187,7 +186,7 @@ class KitConversionDialog : public TemplateDialog {
   }
 
   void WriteConversion() {
-    const auto path = RunFileDialog(this, ConversionFileSpec(true));
+    const auto path = RunFileDialog(this, ConversionFileOptions(true));
     if (!path) return;
     if (!SaveConversionFile(state_, path->toStdString())) ShowMessage(doc(), 1);
   }

@@ -1,5 +1,7 @@
 #include "kit/kit_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -46,8 +48,8 @@ QString Latin1(const std::string& text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-FileDialogSpec KitFileSpec(bool save) {
-  FileDialogSpec s;
+FileDialogOptions KitFileOptions(bool save) {
+  FileDialogOptions s;
   s.save = save;
   s.title = save ? "Save As File" : "Load an instrument file";
   s.filterDescription = "Drum Kit file (*.kbr)";
@@ -88,11 +90,19 @@ KitWindow::KitWindow(FrameWindow& frame) : frame_(frame) {
   if (QLineEdit* e = nameEdit()) e->selectAll();
 }
 
-Document& KitWindow::doc() const { return frame_.doc(); }
+Document& KitWindow::doc() const {
+  return frame_.doc();
+}
 
-QListWidget* KitWindow::list() const { return qobject_cast<QListWidget*>(FindControl(this, kKitList)); }
-QLineEdit* KitWindow::nameEdit() const { return qobject_cast<QLineEdit*>(FindControl(this, kKitNameEdit)); }
-QLineEdit* KitWindow::keyEdit() const { return qobject_cast<QLineEdit*>(FindControl(this, kKitKeyEdit)); }
+QListWidget* KitWindow::list() const {
+  return qobject_cast<QListWidget*>(FindControl(this, kKitList));
+}
+QLineEdit* KitWindow::nameEdit() const {
+  return qobject_cast<QLineEdit*>(FindControl(this, kKitNameEdit));
+}
+QLineEdit* KitWindow::keyEdit() const {
+  return qobject_cast<QLineEdit*>(FindControl(this, kKitKeyEdit));
+}
 
 void KitWindow::SetKitWindowTitle(const std::string& name) {
   if (name != shownKitName_) kitFromDisk_ = false;
@@ -135,7 +145,7 @@ void KitWindow::FillKitWindow() {
 }
 
 void KitWindow::Load() {
-  const auto path = RunFileDialog(this, KitFileSpec(false));
+  const auto path = RunFileDialog(this, KitFileOptions(false));
   if (!path) return;
   const std::string file = path->toStdString();
   // A file that cannot be read changes nothing: the kit keeps its name and path as well.
@@ -150,7 +160,7 @@ void KitWindow::Load() {
 }
 
 void KitWindow::SaveAs() {
-  const auto path = RunFileDialog(this, KitFileSpec(true));
+  const auto path = RunFileDialog(this, KitFileOptions(true));
   if (!path) return;
   const std::string file = path->toStdString();
   // The kit takes the file's name only once the file holds the kit.

@@ -116,6 +116,8 @@ void DeletePatternCommand(FrameWindow& frame) {
     frame.MovePatternWindow(old, deletion->NewIndexOf(old));
   frame.DestroyPatternWindow(doomed);
   frame.SendToToolWindow(frame.patternListWindow, cmd::Refill);
+  // The song's entries took the new numbers of their patterns.
+  if (deletion->songChanged) frame.SendToToolWindow(frame.songWindow, cmd::Refill);
 }
 
 void PurgeCommand(FrameWindow& frame) {
@@ -135,6 +137,7 @@ void PurgeCommand(FrameWindow& frame) {
   doc.modified = true;
   QApplication::restoreOverrideCursor();
   frame.SendToToolWindow(frame.patternListWindow, cmd::Refill);
+  frame.SendToToolWindow(frame.songWindow, cmd::Refill);
 }
 
 void ArmClearBeat(FrameWindow& frame) {

@@ -13,23 +13,23 @@ struct ScriptedAnswer {
   QString path;
 };
 std::deque<ScriptedAnswer> answers;
-std::vector<FileDialogSpec> shown;
+std::vector<FileDialogOptions> shown;
 }  // namespace
 
-std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogSpec& spec) {
-  shown.push_back(spec);
+std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& options) {
+  shown.push_back(options);
   if (!answers.empty()) {
     const ScriptedAnswer answer = answers.front();
     answers.pop_front();
     if (answer.cancelled) return std::nullopt;
     return answer.path;
   }
-  QFileDialog dialog(owner, spec.title);
-  dialog.setNameFilter(spec.filterDescription + "(" + spec.filterPattern + ")");
-  dialog.setDefaultSuffix(spec.defaultExtension);
-  dialog.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(spec.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  if (!spec.overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  QFileDialog dialog(owner, options.title);
+  dialog.setNameFilter(options.filterDescription + "(" + options.filterPattern + ")");
+  dialog.setDefaultSuffix(options.defaultExtension);
+  dialog.setAcceptMode(options.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(options.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!options.overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setOption(QFileDialog::ReadOnly, false);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return QFileInfo(dialog.selectedFiles().front()).absoluteFilePath();
@@ -38,7 +38,7 @@ std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogSpec& spec)
 void PushFileDialogAnswer(std::optional<QString> answer) {
   answers.push_back({!answer.has_value(), answer.value_or(QString())});
 }
-const std::vector<FileDialogSpec>& ShownFileDialogs() { return shown; }
+const std::vector<FileDialogOptions>& ShownFileDialogs() { return shown; }
 void ClearShownFileDialogs() { shown.clear(); }
 
 }  // namespace kv

@@ -11,7 +11,7 @@
 
 namespace kv {
 
-struct FileDialogSpec {
+struct FileDialogOptions {
   bool save = false;
   QString title;
   QString filterDescription;  // "Kelvorama files "
@@ -22,11 +22,11 @@ struct FileDialogSpec {
 };
 
 // The chosen full path, or nullopt on Cancel.
-KVPLATFORM_EXPORT std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogSpec& spec);
+KVPLATFORM_EXPORT std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& options);
 
 // Tests: the next dialog answers this (a path, or nullopt for Cancel) without being shown.
 KVPLATFORM_EXPORT void PushFileDialogAnswer(std::optional<QString> answer);
-KVPLATFORM_EXPORT const std::vector<FileDialogSpec>& ShownFileDialogs();
+KVPLATFORM_EXPORT const std::vector<FileDialogOptions>& ShownFileDialogs();
 KVPLATFORM_EXPORT void ClearShownFileDialogs();
 
 }  // namespace kv

@@ -1,5 +1,7 @@
 #include "song/librarian_window.h"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 
 #include "app/commands.h"
@@ -38,8 +40,8 @@ const ControlRow kControls[] = {
     {"", kLibTempo, "edit", WS_BORDER | ES_LEFT, 170, 150, 15, 9},
 };
 
-FileDialogSpec ViewFileSpec() {
-  FileDialogSpec s;
+FileDialogOptions ViewFileOptions() {
+  FileDialogOptions s;
   s.title = "View a Librarian";
   s.filterDescription = "Kelvorama Professional file (*.kvp)";
   s.filterPattern = "*.kvp";
@@ -68,11 +70,17 @@ LibrarianWindow::~LibrarianWindow() {
   if (auditionSlot_) KVSTOPPLAY();
 }
 
-Document& LibrarianWindow::doc() const { return frame_.doc(); }
+Document& LibrarianWindow::doc() const {
+  return frame_.doc();
+}
 
-QListWidget* LibrarianWindow::list() const { return qobject_cast<QListWidget*>(FindControl(this, kLibList)); }
+QListWidget* LibrarianWindow::list() const {
+  return qobject_cast<QListWidget*>(FindControl(this, kLibList));
+}
 
-QWidget* LibrarianWindow::stopButton() const { return FindControl(this, kLibStopAudition); }
+QWidget* LibrarianWindow::stopButton() const {
+  return FindControl(this, kLibStopAudition);
+}
 
 void LibrarianWindow::FillLibrarian() {
   QListWidget* rows = list();
@@ -90,7 +98,7 @@ void LibrarianWindow::FillLibrarian() {
 }
 
 void LibrarianWindow::ViewFile() {
-  const auto path = RunFileDialog(this, ViewFileSpec());
+  const auto path = RunFileDialog(this, ViewFileOptions());
   if (!path) return;
   const LibraryViewResult r = ViewLibraryFile(library_, path->toStdString());
   if (!r.ok) {
@@ -116,7 +124,8 @@ void LibrarianWindow::Import() {
   if (selection < 0 || selection >= library_.patternCount) return;
   bool recalculate = false;
   if (NeedsRecalculation(library_, d)) {
-    const QString question = QString::fromLatin1(kRecalculateQuestion.data(), static_cast<int>(kRecalculateQuestion.size()));
+    const QString question =
+        QString::fromLatin1(kRecalculateQuestion.data(), static_cast<int>(kRecalculateQuestion.size()));
     if (ShowMessageBox(this, question, "Warning", BoxButtons::OkCancel, BoxIcon::Question) != IDOK) return;
     recalculate = true;
   }

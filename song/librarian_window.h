@@ -64,7 +64,8 @@ class LibrarianWindow : public QWidget {
   FrameWindow& frame_;
   Library library_;
   int librarySelection_ = -1;
-  // What the engine reads the pattern to loop from during an audition: the first unused slot.
+  // Read by the engine's timer thread during an audition: the pattern to loop, the first unused
+  // slot.
   std::atomic<std::int16_t> auditionPattern_{0};
   std::optional<int> auditionSlot_;
 };

@@ -8,8 +8,8 @@
 
 #include "app/project_file.h"
 #include "pattern/relayout.h"
-#include "song/list_rows.h"
 #include "platform/file_io.h"
+#include "song/list_rows.h"
 
 namespace kv {
 
@@ -77,9 +77,13 @@ LibraryViewResult ViewLibraryFile(Library& lib, const std::string& path) {
   return ViewLibraryBytes(lib, *bytes, path);
 }
 
-std::string LibraryRow(const Library& lib, int patternIndex) { return PatternListRow(patternIndex, lib.names[patternIndex]); }
+std::string LibraryRow(const Library& lib, int patternIndex) {
+  return PatternListRow(patternIndex, lib.names[patternIndex]);
+}
 
-std::string LibraryTitle(const std::string& path) { return "Librarian - " + FileNameOf(path); }
+std::string LibraryTitle(const std::string& path) {
+  return "Librarian - " + FileNameOf(path);
+}
 
 int LibraryRefusal(const Library& lib, const Document& doc) {
   if (!lib.loaded) return kMessageNoLibrary;

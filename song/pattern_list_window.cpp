@@ -1,5 +1,7 @@
 #include "song/pattern_list_window.h"
 
+#include <algorithm>
+
 #include "app/commands.h"
 #include "app/control_bar.h"
 #include "app/frame_window.h"
@@ -42,9 +44,13 @@ PatternListWindow::PatternListWindow(FrameWindow& frame) : frame_(frame) {
   FillPatternList();
 }
 
-Document& PatternListWindow::doc() const { return frame_.doc(); }
+Document& PatternListWindow::doc() const {
+  return frame_.doc();
+}
 
-QListWidget* PatternListWindow::list() const { return qobject_cast<QListWidget*>(FindControl(this, kPatListList)); }
+QListWidget* PatternListWindow::list() const {
+  return qobject_cast<QListWidget*>(FindControl(this, kPatListList));
+}
 
 void PatternListWindow::FillPatternList() {
   const Document& d = doc();

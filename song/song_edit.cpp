@@ -73,9 +73,13 @@ std::string SongPositionRow(const Document& doc, int position) {
   return head + title;
 }
 
-std::string SongPatternRow(const Document& doc, int patternIndex) { return "<" + doc.Title(patternIndex) + ">"; }
+std::string SongPatternRow(const Document& doc, int patternIndex) {
+  return "<" + doc.Title(patternIndex) + ">";
+}
 
-std::string FilledMeasuresText(int positions) { return "Filled Measures: " + std::to_string(positions); }
+std::string FilledMeasuresText(int positions) {
+  return "Filled Measures: " + std::to_string(positions);
+}
 
 std::string FreeMeasuresText(int positions) {
   return "Free  Measures: " + std::to_string(kSongEntries - positions);

@@ -1,5 +1,7 @@
 #include "song/song_window.h"
 
+#include <algorithm>
+
 #include "app/commands.h"
 #include "app/frame_window.h"
 #include "app/playback.h"
@@ -45,7 +47,9 @@ SongWindow::SongWindow(FrameWindow& frame) : frame_(frame) {
   FillSongWindow();
 }
 
-Document& SongWindow::doc() const { return frame_.doc(); }
+Document& SongWindow::doc() const {
+  return frame_.doc();
+}
 
 QListWidget* SongWindow::positionList() const {
   return qobject_cast<QListWidget*>(FindControl(this, kSongPositionList));

@@ -42,9 +42,17 @@ void BringUpToolWindow(FrameWindow& frame, QWidget* window) {
 
 void WhenToolWindowActivated(FrameWindow& frame, QWidget* window, std::function<void()> onActivated) {
   QObject::connect(frame.mdiClient(), &QMdiArea::subWindowActivated, window,
-                   [window, fn = std::move(onActivated)](QMdiSubWindow* activated) {
-                     if (activated && activated == ToolSubWindowOf(window)) fn();
+                   [window, onActivated](QMdiSubWindow* activated) {
+                     if (activated && activated == ToolSubWindowOf(window)) onActivated();
                    });
+  // An icon that was already the active child is not activated again when it is restored; the
+  // user brings it up all the same and expects it to show the document as it is now.
+  if (QMdiSubWindow* sub = ToolSubWindowOf(window)) {
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, window,
+                     [onActivated](Qt::WindowStates before, Qt::WindowStates now) {
+                       if ((before & Qt::WindowMinimized) && !(now & Qt::WindowMinimized)) onActivated();
+                     });
+  }
 }
 
 QFont ToolWindowFont(LayoutUnits units) {

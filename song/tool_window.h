@@ -34,7 +34,8 @@ QMdiSubWindow* AddToolWindow(FrameWindow& frame, QWidget* window, const char* ic
 QMdiSubWindow* ToolSubWindowOf(QWidget* window);
 // Restores the tool window when it is minimized, otherwise activates it.
 void BringUpToolWindow(FrameWindow& frame, QWidget* window);
-// Calls `onActivated` each time the sub-window of `window` becomes the active MDI child.
+// Calls `onActivated` each time the sub-window of `window` becomes the active MDI child or is
+// restored from its icon.
 void WhenToolWindowActivated(FrameWindow& frame, QWidget* window, std::function<void()> onActivated);
 
 // The controls' font: "Helv", bold. The old height of 8 fell on the raster face's smallest size;

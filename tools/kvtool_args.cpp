@@ -35,12 +35,12 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSp
     }
     const auto equals = arg.find('=');
     const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    const auto spec = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.name == name; });
-    if (spec == options.end()) {
+    const auto option = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.name == name; });
+    if (option == options.end()) {
       parsed.error = "unknown option \"--" + name + "\"";
       return parsed;
     }
-    if (!spec->takesValue) {
+    if (!option->takesValue) {
       if (equals != std::string::npos) {
         parsed.error = "option \"--" + name + "\" takes no value";
         return parsed;

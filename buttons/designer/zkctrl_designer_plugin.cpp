@@ -7,11 +7,17 @@ namespace kv {
 
 ZkCtrlDesignerPlugin::ZkCtrlDesignerPlugin(QObject* parent) : QObject(parent) {}
 
-QString ZkCtrlDesignerPlugin::name() const { return QStringLiteral("kv::ZkButton"); }
+QString ZkCtrlDesignerPlugin::name() const {
+  return QStringLiteral("kv::ZkButton");
+}
 
-QString ZkCtrlDesignerPlugin::group() const { return QStringLiteral("Kelvorama"); }
+QString ZkCtrlDesignerPlugin::group() const {
+  return QStringLiteral("Kelvorama");
+}
 
-QString ZkCtrlDesignerPlugin::toolTip() const { return QStringLiteral("Picture push button (ZkCtrl)"); }
+QString ZkCtrlDesignerPlugin::toolTip() const {
+  return QStringLiteral("Picture push button (ZkCtrl)");
+}
 
 QString ZkCtrlDesignerPlugin::whatsThis() const {
   return QStringLiteral(
@@ -19,16 +25,22 @@ QString ZkCtrlDesignerPlugin::whatsThis() const {
       "application's bitmap 1000 + id.");
 }
 
-QString ZkCtrlDesignerPlugin::includeFile() const { return QStringLiteral("buttons/zk_button.h"); }
+QString ZkCtrlDesignerPlugin::includeFile() const {
+  return QStringLiteral("buttons/zk_button.h");
+}
 
 QIcon ZkCtrlDesignerPlugin::icon() const {
   // the toolbox picture of the default push button, as the old editor showed it
   return QIcon(LoadModuleBitmap(QStringLiteral("zkctrl"), 101).value_or(QPixmap()));
 }
 
-bool ZkCtrlDesignerPlugin::isContainer() const { return false; }
+bool ZkCtrlDesignerPlugin::isContainer() const {
+  return false;
+}
 
-QWidget* ZkCtrlDesignerPlugin::createWidget(QWidget* parent) { return new ZkButton(parent); }
+QWidget* ZkCtrlDesignerPlugin::createWidget(QWidget* parent) {
+  return new ZkButton(parent);
+}
 
 QString ZkCtrlDesignerPlugin::domXml() const {
   return QStringLiteral(

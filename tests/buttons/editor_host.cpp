@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 namespace kvtest {
 
@@ -102,8 +102,10 @@ std::uint32_t EditorHost::StringToId(const char* text) {
   if (!current || !text) return 0;
   std::uint32_t id = 0;
   const auto it = current->symbols.find(text);
-  if (it != current->symbols.end()) id = it->second;
-  else id = static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) & 0xFFFF;
+  if (it != current->symbols.end())
+    id = it->second;
+  else
+    id = static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) & 0xFFFF;
   return (id << 16) | 1;  // the identifier in the high word, "understood" in the low one
 }
 
@@ -119,12 +121,13 @@ std::uint16_t EditorHost::IdToString(std::uint16_t id, char* buffer, std::uint16
 }
 
 namespace {
-constexpr std::uint32_t kSixteen[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
-                                        0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
-                                        0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+constexpr std::uint32_t kSixteen[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+                                        0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
 }
 
-std::uint32_t SixteenColour(std::uint8_t index) { return kSixteen[index & 15]; }
+std::uint32_t SixteenColour(std::uint8_t index) {
+  return kSixteen[index & 15];
+}
 
 Bytes SixteenColourDib(const std::vector<std::vector<std::uint8_t>>& rows) {
   const int width = static_cast<int>(rows[0].size()), height = static_cast<int>(rows.size());

@@ -27,8 +27,12 @@ Bytes Field(const char* text, std::size_t size) {
   return b;
 }
 
-void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
-void AppendWord(Bytes& to, std::uint16_t v) { Append(to, {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}); }
+void Append(Bytes& to, const Bytes& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+void AppendWord(Bytes& to, std::uint16_t v) {
+  Append(to, {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
+}
 void AppendDword(Bytes& to, std::uint32_t v) {
   AppendWord(to, static_cast<std::uint16_t>(v));
   AppendWord(to, static_cast<std::uint16_t>(v >> 16));
@@ -166,9 +170,8 @@ TEST_F(EditorTest, ClassDescriptionIsTheTabledBytesWithFreshPictures) {
     ASSERT_NE(drag, nullptr) << "type " << i + 1;
     EXPECT_EQ(drag->hotSpot(), QPoint(2, 4));
     EXPECT_EQ(drag->pixmap().size(), QSize(32, 32));
-    EXPECT_EQ(drag->pixmap().toImage(),
-              QImage(QStringLiteral(":/zkctrl/cursors/%1.png").arg(types[i].cursor)).convertToFormat(
-                  drag->pixmap().toImage().format()));
+    EXPECT_EQ(drag->pixmap().toImage(), QImage(QStringLiteral(":/zkctrl/cursors/%1.png").arg(types[i].cursor))
+                                            .convertToFormat(drag->pixmap().toImage().format()));
     EXPECT_EQ(bitmapOf(cursor), nullptr);  // a cursor handle is no bitmap
   }
   Append(expected, Bytes(360, 0));
@@ -179,7 +182,8 @@ TEST_F(EditorTest, ClassDescriptionIsTheTabledBytesWithFreshPictures) {
   EXPECT_NE(GetWord(host->Read(second).data(), 128 + 32), GetWord(bytes.data(), 128 + 32));
   for (kv::GlobalHandle b : {block, second}) {
     const Bytes content = host->Read(b);
-    for (std::size_t at : {128u + 32, 128u + 34, 164u + 32, 164u + 34}) EXPECT_EQ(deleteObject(GetWord(content.data(), at)), 1);
+    for (std::size_t at : {128u + 32, 128u + 34, 164u + 32, 164u + 34})
+      EXPECT_EQ(deleteObject(GetWord(content.data(), at)), 1);
     host->Free(b);
   }
 }
@@ -224,15 +228,14 @@ TEST_P(EditorFlagsTest, WritesTheButtonTypeIntoTheBuffer) {
   for (std::size_t i = c.size; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], '#') << "written past the buffer at " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Styles, EditorFlagsTest,
-    testing::Values(FlagsCase{"DefaultChildVisibleTabStop", 0x50010001, 40, "BS_DEFPUSHBUTTON"},
-                    FlagsCase{"PlainChildVisibleTabStop", 0x50010000, 40, "BS_PUSHBUTTON"},
-                    FlagsCase{"OnlyTheLowFourBitsCount", 0x00000011, 40, "BS_DEFPUSHBUTTON"},
-                    FlagsCase{"OtherButtonTypesArePlain", 0x0000000B, 40, "BS_PUSHBUTTON"},
-                    FlagsCase{"CutToTheBuffer", 0x50010001, 6, "BS_DE"},
-                    FlagsCase{"RoomForTheZeroOnly", 0x50010001, 1, ""}),
-    [](const testing::TestParamInfo<FlagsCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Styles, EditorFlagsTest,
+                         testing::Values(FlagsCase{"DefaultChildVisibleTabStop", 0x50010001, 40, "BS_DEFPUSHBUTTON"},
+                                         FlagsCase{"PlainChildVisibleTabStop", 0x50010000, 40, "BS_PUSHBUTTON"},
+                                         FlagsCase{"OnlyTheLowFourBitsCount", 0x00000011, 40, "BS_DEFPUSHBUTTON"},
+                                         FlagsCase{"OtherButtonTypesArePlain", 0x0000000B, 40, "BS_PUSHBUTTON"},
+                                         FlagsCase{"CutToTheBuffer", 0x50010001, 6, "BS_DE"},
+                                         FlagsCase{"RoomForTheZeroOnly", 0x50010001, 1, ""}),
+                         [](const testing::TestParamInfo<FlagsCase>& info) { return std::string(info.param.name); });
 
 // --- Style dialog --------------------------------------------------------------------------------
 
@@ -364,9 +367,11 @@ class EditorPictureTest : public EditorTest {
 
   const std::vector<std::vector<std::uint8_t>> normalRows{
       {15, 15, 15, 15, 15, 15, 15}, {15, 9, 9, 9, 9, 9, 15}, {15, 9, 12, 12, 12, 9, 15}, {15, 15, 15, 15, 15, 15, 15}};
-  const std::vector<std::vector<std::uint8_t>> pushedRows{
-      {0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 10, 10, 10, 10, 10, 10, 10, 0}, {0, 10, 14, 14, 14, 14, 14, 10, 0},
-      {0, 10, 10, 10, 10, 10, 10, 10, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0}};
+  const std::vector<std::vector<std::uint8_t>> pushedRows{{0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                                          {0, 10, 10, 10, 10, 10, 10, 10, 0},
+                                                          {0, 10, 14, 14, 14, 14, 14, 10, 0},
+                                                          {0, 10, 10, 10, 10, 10, 10, 10, 0},
+                                                          {0, 0, 0, 0, 0, 0, 0, 0, 0}};
   QWidget editor;
   QWidget* dialog = nullptr;
 };
@@ -389,7 +394,8 @@ TEST_F(EditorPictureTest, EditorWindowClassIsMatchedWithoutRegardToCase) {
 
 TEST_F(EditorPictureTest, MissingOrUnreadableBitmapFallsBackToTheGenericFace) {
   EditedDialog("rwswnd");
-  const QImage generic = kv::LoadModuleBitmap(QStringLiteral("zkctrl"), 1000)->toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage generic =
+      kv::LoadModuleBitmap(QStringLiteral("zkctrl"), 1000)->toImage().convertToFormat(QImage::Format_RGB32);
   for (int id : {41, 42}) {
     QWidget* button = Button(id);
     ASSERT_NE(button, nullptr);
@@ -411,8 +417,8 @@ TEST_F(EditorPictureTest, ALaterListClassesReplacesTheLoadRoutine) {
   EditedDialog("rwswnd");
   auto* listClasses = host->Resolve<decltype(LISTCLASSES)>("LISTCLASSES");
   ASSERT_NE(listClasses, nullptr);
-  const kv::GlobalHandle other =
-      listClasses("Other editor", 0x0100, [](const char*, const char*) -> kv::GlobalHandle { return 0; }, nullptr);
+  const kv::GlobalHandle other = listClasses(
+      "Other editor", 0x0100, [](const char*, const char*) -> kv::GlobalHandle { return 0; }, nullptr);
   QWidget* button = Button(40);
   EXPECT_EQ(button->size(), QSize(65, 41));
   EXPECT_TRUE(host->requested.empty());

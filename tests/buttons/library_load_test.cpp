@@ -1,8 +1,8 @@
 // The program and the engine load the button library by name at start: that alone makes the class
 // "ZkCtrl" (and the style dialog's stand-in classes) known to the control factory, and unloading
 // the library takes them away again, so the factory never calls into a library that is gone.
-#include <QWidget>
 #include <gtest/gtest.h>
+#include <QWidget>
 
 #include "platform/controls.h"
 #include "tests/buttons/editor_host.h"

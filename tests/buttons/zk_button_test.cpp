@@ -104,6 +104,22 @@ TEST_F(ButtonTest, FocusedFaceIsTheNormalPicture) {
   EXPECT_FALSE(button->State() & kv::ZK_FOCUSED);
 }
 
+// Forms make the button first and give it its id afterwards.
+TEST_F(ButtonTest, AnotherControlIdPicksTheFacesAndTheSizeAgain) {
+  auto* button = new kv::ZkButton(&parent);
+  button->move(10, 20);
+  button->show();
+  EXPECT_EQ(button->size(), QSize(65, 41));
+  EXPECT_TRUE(ShowsFace(Shown(button), Bitmap("zkctrl", 1000)));
+  button->SetControlId(50);
+  EXPECT_EQ(button->geometry(), QRect(10, 20, 18, 18));
+  EXPECT_TRUE(ShowsFace(Shown(button), Bitmap("kvpro", 1050)));
+  button->setProperty("controlId", 1);
+  EXPECT_EQ(kv::ControlId(button), 1);
+  EXPECT_EQ(button->size(), QSize(65, 41));
+  EXPECT_TRUE(ShowsFace(Shown(button), Bitmap("zkctrl", 1001)));
+}
+
 // --- Mouse ---------------------------------------------------------------------------------------
 
 TEST_F(ButtonTest, PressMoveOffReleaseSendsNothing) {
@@ -135,6 +151,17 @@ TEST_F(ButtonTest, MovingBackOnBeforeReleaseClicksOnce) {
   EXPECT_EQ(kv::CommandNotification(parent.commands[0]), kv::BN_CLICKED);
   EXPECT_EQ(button->State() & (kv::ZK_TRACKING | kv::ZK_OUTSIDE | kv::ZK_PUSHED), 0);
   EXPECT_TRUE(ShowsFace(Shown(button), Bitmap("zkctrl", 1001)));
+}
+
+// The control bar's buttons have no tab stop: Tab passes them by, but a press still takes the focus.
+TEST_F(ButtonTest, PressTakesTheFocusWithoutATabStop) {
+  kv::ZkButton* button = Make(30, 0);
+  EXPECT_FALSE(button->focusPolicy() & Qt::TabFocus);
+  kvtest::Press(button, {5, 5});
+  EXPECT_TRUE(button->hasFocus());
+  EXPECT_TRUE(button->State() & kv::ZK_FOCUSED);
+  kvtest::Release(button, {5, 5});
+  EXPECT_EQ(Commands(), 1u);
 }
 
 // The frame pixel is not part of the button's inner rectangle: nothing starts there, and leaving
@@ -296,3 +323,21 @@ TEST_F(ButtonTest, TheClassNameIsMatchedWithoutRegardToCase) {
 }
 
 }  // namespace
+namespace {
+TEST_F(ButtonTest, ZZSnapshot) {
+  parent.resize(420, 200);
+  parent.setStyleSheet("background: #c0c0c0");
+  int x = 5;
+  for (int id : {30, 32, 33, 34, 31}) { Make(id, 0, {"", 0, "", 0, x, 5, 0, 0}); x += 36; }
+  x = 200;
+  for (int id : {53, 50, 51, 52}) { Make(id, 0, {"", 0, "", 0, x, 5, 0, 0}); x += id == 53 ? 36 : 20; }
+  x = 5;
+  for (int id : {18, 19, 20}) { Make(id, 0, {"", 0, "", 0, x, 50, 0, 0}); x += 28; }
+  x = 100;
+  for (int id : {1, 2, 6, 7}) { auto* b = Make(id, id == 1 ? 1 : 0, {"", 0, "", 0, x, 50, 0, 0}); x += 68; if (id == 7) b->setEnabled(false); }
+  kv::SetDisplayForTesting(kEga);
+  x = 100;
+  for (int id : {1, 2, 6, 9}) { Make(id, 0, {"", 0, "", 0, x, 100, 0, 0}); x += 68; }
+  parent.grab().save("/tmp/snap.png");
+}
+}

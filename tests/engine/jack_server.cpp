@@ -62,21 +62,21 @@ JackServer::JackServer() {
 
 void JackServer::Kill() {
   if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  for (int i = 0; i < 250; ++i) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   kill(pid_, SIGKILL);
   int status = 0;
   waitpid(pid_, &status, 0);
   pid_ = -1;
 }
 
-JackServer::~JackServer() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  Kill();
-}
+JackServer::~JackServer() { Kill(); }
 
 }  // namespace kvtest

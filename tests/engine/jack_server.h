@@ -15,7 +15,9 @@ class JackServer {
   ~JackServer();
   bool Running() const { return pid_ > 0 && ready_; }
   const std::string& Error() const { return error_; }
-  // Ends the server at once (SIGKILL), as a crash would.
+  // Ends the server while clients are connected, as a user quitting it or a crash would. SIGTERM,
+  // not SIGKILL: a killed server stays in JACK's shared registry, and after eight of them no
+  // server can start on the machine any more.
   void Kill();
 
  private:

@@ -64,13 +64,13 @@ TEST_F(KitUiFixture, SaveAsNewAndOpenBringTheDocumentBackThroughTheDialogs) {
   PushFileDialogAnswer(QString::fromStdString(path));
   frame().DispatchCommand(cmd::FileSaveAs);
   ASSERT_EQ(ShownFileDialogs().size(), 1u);
-  const FileDialogSpec saveSpec = ShownFileDialogs()[0];
-  EXPECT_TRUE(saveSpec.save);
-  EXPECT_EQ(saveSpec.title, "Save As File");
-  EXPECT_EQ(saveSpec.filterDescription, "Kelvorama files (*.kvp) ");
-  EXPECT_EQ(saveSpec.filterPattern, "*.kvp");
-  EXPECT_EQ(saveSpec.defaultExtension, "kvp");
-  EXPECT_TRUE(saveSpec.overwritePrompt);
+  const FileDialogOptions saveDialog = ShownFileDialogs()[0];
+  EXPECT_TRUE(saveDialog.save);
+  EXPECT_EQ(saveDialog.title, "Save As File");
+  EXPECT_EQ(saveDialog.filterDescription, "Kelvorama files (*.kvp) ");
+  EXPECT_EQ(saveDialog.filterPattern, "*.kvp");
+  EXPECT_EQ(saveDialog.defaultExtension, "kvp");
+  EXPECT_TRUE(saveDialog.overwritePrompt);
   EXPECT_EQ(frame().windowTitle(), "Kelvorama Professional  - groove.kvp");
   EXPECT_FALSE(doc().modified);
   EXPECT_EQ(Bytes(path), EncodeProjectFile(doc()));
@@ -99,12 +99,12 @@ TEST_F(KitUiFixture, SaveAsNewAndOpenBringTheDocumentBackThroughTheDialogs) {
   PushFileDialogAnswer(QString::fromStdString(mixed));
   frame().DispatchCommand(cmd::FileOpen);
   ASSERT_EQ(ShownFileDialogs().size(), 2u);
-  const FileDialogSpec openSpec = ShownFileDialogs()[1];
-  EXPECT_FALSE(openSpec.save);
-  EXPECT_EQ(openSpec.title, "Open a File");
-  EXPECT_EQ(openSpec.filterDescription, "Kelvorama files ");
-  EXPECT_EQ(openSpec.filterPattern, "*.kvp");
-  EXPECT_TRUE(openSpec.fileMustExist);
+  const FileDialogOptions openDialog = ShownFileDialogs()[1];
+  EXPECT_FALSE(openDialog.save);
+  EXPECT_EQ(openDialog.title, "Open a File");
+  EXPECT_EQ(openDialog.filterDescription, "Kelvorama files ");
+  EXPECT_EQ(openDialog.filterPattern, "*.kvp");
+  EXPECT_TRUE(openDialog.fileMustExist);
 
   EXPECT_TRUE(ShownMessageBoxes().empty());
   EXPECT_EQ(frame().windowTitle(), "Kelvorama Professional  - MIXED.Kvp");
@@ -149,7 +149,12 @@ TEST_F(KitUiFixture, TheSaveChangesQuestionGoesOnOnlyWhenTheDocumentIsSafe) {
       {"yes, saved under a chosen name", IDYES, false, std::optional<std::string>(chosen), false, true, {}},
       {"yes, save as cancelled", IDYES, false, std::optional<std::string>(), false, false, {}},
       {"yes, its file cannot be written", IDYES, true, std::nullopt, true, false, {"FILE NOT FOUND!"}},
-      {"yes, the chosen file cannot be written", IDYES, false, std::optional<std::string>(chosen), true, false,
+      {"yes, the chosen file cannot be written",
+       IDYES,
+       false,
+       std::optional<std::string>(chosen),
+       true,
+       false,
        {"FILE NOT FOUND!"}},
   };
   for (const auto& c : cases) {

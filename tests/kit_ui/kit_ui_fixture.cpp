@@ -11,9 +11,9 @@
 #include "app/program.h"
 #include "kit/kit_file.h"
 #include "pattern/pattern_window.h"
+#include "platform/controls.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
-#include "platform/controls.h"
 #include "platform/message_box.h"
 
 namespace kvtest {
@@ -27,9 +27,13 @@ kv::DrumKit NumberedKit(const std::string& prefix, int firstKey) {
   return kit;
 }
 
-void WriteKit(const std::string& path, const kv::DrumKit& kit) { ASSERT_TRUE(kv::WriteKitFile(path, kit)); }
+void WriteKit(const std::string& path, const kv::DrumKit& kit) {
+  ASSERT_TRUE(kv::WriteKitFile(path, kit));
+}
 
-PaintRecorder::PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+PaintRecorder::PaintRecorder(QWidget* widget) {
+  widget->installEventFilter(this);
+}
 
 bool PaintRecorder::eventFilter(QObject*, QEvent* e) {
   if (e->type() == QEvent::Paint) painted_ += static_cast<QPaintEvent*>(e)->region();
@@ -48,7 +52,9 @@ void KitUiFixture::TearDown() {
   FrameFixture::TearDown();
 }
 
-kv::KitWindow* KitUiFixture::kitWindow() { return qobject_cast<kv::KitWindow*>(frame().kitWindow); }
+kv::KitWindow* KitUiFixture::kitWindow() {
+  return qobject_cast<kv::KitWindow*>(frame().kitWindow);
+}
 
 QMdiSubWindow* KitUiFixture::kitSubWindow() {
   return kitWindow() ? qobject_cast<QMdiSubWindow*>(kitWindow()->parentWidget()) : nullptr;

@@ -19,8 +19,8 @@
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
-#include "platform/window_messages.h"
 #include "platform/profile.h"
+#include "platform/window_messages.h"
 #include "tests/kit_ui/kit_ui_fixture.h"
 
 namespace kv {
@@ -30,7 +30,9 @@ using kvtest::GridRect;
 using kvtest::KitUiFixture;
 using kvtest::NameColumnRect;
 
-QString Row(const DrumKit& kit, int line) { return QString::fromStdString(KitListRowText(kit, line)); }
+QString Row(const DrumKit& kit, int line) {
+  return QString::fromStdString(KitListRowText(kit, line));
+}
 
 std::vector<QString> ShownTexts() {
   std::vector<QString> texts;
@@ -53,7 +55,9 @@ void SelectRow(QWidget* kit, int row) {
   list->setCurrentRow(row);
 }
 
-std::string IniValue(const char* key) { return GetProfileString("Drum Kit", key, "<none>", ProfilePath()); }
+std::string IniValue(const char* key) {
+  return GetProfileString("Drum Kit", key, "<none>", ProfilePath());
+}
 
 TEST_F(KitUiFixture, StartsMinimizedAtTheRightOfTheClientWithItsControlsAndTheStandardKit) {
   KitWindow* kit = kitWindow();
@@ -104,6 +108,7 @@ TEST_F(KitUiFixture, StartsMinimizedAtTheRightOfTheClientWithItsControlsAndTheSt
   for (int line = 0; line < kLines; ++line) expected << Row(doc().kit, line);
   EXPECT_EQ(Rows(kit, kKitList), expected);
   EXPECT_EQ(Rows(kit, kKitList)[0], "\tKick\t36");
+  kit->grab().save("/tmp/a2_kit.png"); frame().grab().save("/tmp/a2_frame.png");
   auto* list = qobject_cast<QListWidget*>(FindControl(kit, kKitList));
   EXPECT_EQ(list->currentRow(), 0);
   EXPECT_EQ(kit->currentKitEntry(), 0);
@@ -194,10 +199,13 @@ TEST_F(KitUiFixture, TheKeyEditTakesTwoCharactersAndMapsOnlyTheNewKeyToTheLine) 
     int line40;  // the line key 40 plays afterwards
   };
   const Case cases[] = {
-      {"40", 40, 2},  // the new key plays the line, and its old key 38 still does
-      {"5", 5, 3},    // no key-map entry below 35: key 40 stays with line 3
-      {"4x", 4, 3},   // the number ends at the first other character
-      {"", 0, 3},     {" 7", 7, 3}, {"-5", -5, 3}, {"123", 12, 3},  // only two characters are read
+      {"40", 40, 2},   // the new key plays the line, and its old key 38 still does
+      {"5", 5, 3},     // no key-map entry below 35: key 40 stays with line 3
+      {"4x", 4, 3},    // the number ends at the first other character
+      {"", 0, 3},      // no digit at all
+      {" 7", 7, 3},    // leading blanks are skipped
+      {"-5", -5, 3},   // and one sign is taken
+      {"123", 12, 3},  // only two characters are read
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
@@ -227,13 +235,13 @@ TEST_F(KitUiFixture, LoadReplacesTheKitAndSetAsDefaultMakesItTheKitOfTheNextStar
   PushFileDialogAnswer(QString::fromStdString(path));
   SendCommand(kitWindow(), kKitLoadButton);
   ASSERT_FALSE(ShownFileDialogs().empty());
-  const FileDialogSpec& spec = ShownFileDialogs().back();
-  EXPECT_FALSE(spec.save);
-  EXPECT_EQ(spec.title, "Load an instrument file");
-  EXPECT_EQ(spec.filterDescription, "Drum Kit file (*.kbr)");
-  EXPECT_EQ(spec.filterPattern, "*.kbr");
-  EXPECT_EQ(spec.defaultExtension, "kbr");
-  EXPECT_TRUE(spec.fileMustExist);
+  const FileDialogOptions& shown = ShownFileDialogs().back();
+  EXPECT_FALSE(shown.save);
+  EXPECT_EQ(shown.title, "Load an instrument file");
+  EXPECT_EQ(shown.filterDescription, "Drum Kit file (*.kbr)");
+  EXPECT_EQ(shown.filterPattern, "*.kbr");
+  EXPECT_EQ(shown.defaultExtension, "kbr");
+  EXPECT_TRUE(shown.fileMustExist);
 
   EXPECT_EQ(doc().kit.Name(0), "Rock0");
   EXPECT_EQ(doc().kit.Key(25), 65);
@@ -292,12 +300,12 @@ TEST_F(KitUiFixture, SaveAsWritesTheKitAndNamesItAfterTheFile) {
   const std::string path = dir_.File("MINE.KBR");
   PushFileDialogAnswer(QString::fromStdString(path));
   SendCommand(kitWindow(), kKitSaveAsButton);
-  const FileDialogSpec& spec = ShownFileDialogs().back();
-  EXPECT_TRUE(spec.save);
-  EXPECT_EQ(spec.title, "Save As File");
-  EXPECT_EQ(spec.filterDescription, "Drum Kit file (*.kbr)");
-  EXPECT_EQ(spec.defaultExtension, "kbr");
-  EXPECT_TRUE(spec.overwritePrompt);
+  const FileDialogOptions& shown = ShownFileDialogs().back();
+  EXPECT_TRUE(shown.save);
+  EXPECT_EQ(shown.title, "Save As File");
+  EXPECT_EQ(shown.filterDescription, "Drum Kit file (*.kbr)");
+  EXPECT_EQ(shown.defaultExtension, "kbr");
+  EXPECT_TRUE(shown.overwritePrompt);
 
   const auto bytes = ReadFileBytes(path, 1000);
   ASSERT_TRUE(bytes);
@@ -324,7 +332,8 @@ TEST_F(KitUiFixture, SetAsDefaultNeedsAKitLoadedFromDiskUnderItsOwnName) {
   const std::string project = dir_.File("other.kvp");
 
   enum class Before { Nothing, LoadThenSaveAsAnotherName, LoadThenOpenProjectWithAnotherKit };
-  for (Before before : {Before::Nothing, Before::LoadThenSaveAsAnotherName, Before::LoadThenOpenProjectWithAnotherKit}) {
+  for (Before before :
+       {Before::Nothing, Before::LoadThenSaveAsAnotherName, Before::LoadThenOpenProjectWithAnotherKit}) {
     SCOPED_TRACE(static_cast<int>(before));
     std::filesystem::remove(ProfilePath());
     Restart();
@@ -356,8 +365,8 @@ TEST_F(KitUiFixture, TheStartUpKitComesFromTheProfile) {
   const std::string rock = dir_.File("ROCK.KBR");
   kvtest::WriteKit(rock, kvtest::NumberedKit("Rock", 40));
   struct Case {
-    const char* name;     // "Name", or nullptr for none
-    std::string path;     // "Default"
+    const char* name;  // "Name", or nullptr for none
+    std::string path;  // "Default"
     QString title;
     std::string firstEntry;
     std::vector<QString> messages;
@@ -367,7 +376,10 @@ TEST_F(KitUiFixture, TheStartUpKitComesFromTheProfile) {
       // "standard" never consults Default.
       {"standard", rock, "Drum Kit - standard", "Kick", {}},
       {"ROCK.KBR", rock, "Drum Kit - ROCK.KBR", "Rock0", {}},
-      {"ROCK.KBR", dir_.File("deleted.kbr"), "Drum Kit - ROCK.KBR", "Kick",
+      {"ROCK.KBR",
+       dir_.File("deleted.kbr"),
+       "Drum Kit - ROCK.KBR",
+       "Kick",
        {"The Drum Kit default file has not been found on disk. Loading standard..."}},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 // Whole-pattern operations through the frame's commands: new, clone, blank, delete and purge, with
 // their questions, dialogs and the windows that follow the patterns.
 #include <QApplication>
+#include <QListWidget>
 #include <QTest>
 
 #include "app/commands.h"
@@ -10,6 +11,8 @@
 #include "platform/message_box.h"
 #include "platform/system_resources.h"
 #include "platform/window_messages.h"
+#include "song/song_edit.h"
+#include "song/song_window.h"
 #include "tests/pattern_ui/pattern_ui_fixture.h"
 
 namespace kv {
@@ -31,6 +34,9 @@ TEST_F(PatternUiTest, DeletingAPatternInTheMiddleMovesTheLaterWindowsDownWithThe
   PatternWindow* fourth = patternWindow(3);
   patternWindow(0)->parentWidget()->close();  // pattern 1 goes on without a window
   QTest::qWait(5);
+  doc().songVector[0] = 4;
+  doc().songVector[1] = 2;
+  doc().songVector[2] = 3;
   Activate(1);
   doc().modified = false;
   ClearShownMessageBoxes();
@@ -60,6 +66,15 @@ TEST_F(PatternUiTest, DeletingAPatternInTheMiddleMovesTheLaterWindowsDownWithThe
   EXPECT_EQ(CellPixel(fourth, 3, 4), kRed);
   EXPECT_EQ(doc().Title(3), "Untitled");
   EXPECT_FALSE(doc().store.PatternHasHits(3));
+  // The song follows too, and its window shows the new numbers.
+  EXPECT_EQ(SongLength(doc()), 2);
+  EXPECT_EQ(doc().songVector[0], 3);
+  EXPECT_EQ(doc().songVector[1], 2);
+  auto* song = static_cast<SongWindow*>(frame().songWindow);
+  ASSERT_NE(song, nullptr);
+  ASSERT_EQ(song->positionList()->count(), 2);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(song->positionList()->item(i)->text(), QString::fromStdString(SongPositionRow(doc(), i)));
 
   // A click into a moved window edits the pattern under its new number.
   Activate(2);

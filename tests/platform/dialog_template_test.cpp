@@ -83,10 +83,10 @@ TEST(FileDialog, ScriptedAnswersAndTheSpecsShown) {
   ClearShownFileDialogs();
   PushFileDialogAnswer(QString("/tmp/a.kvp"));
   PushFileDialogAnswer(std::nullopt);
-  FileDialogSpec spec;
-  spec.title = "Open a File";
-  EXPECT_EQ(RunFileDialog(nullptr, spec).value_or(""), "/tmp/a.kvp");
-  EXPECT_FALSE(RunFileDialog(nullptr, spec).has_value());
+  FileDialogOptions shown;
+  shown.title = "Open a File";
+  EXPECT_EQ(RunFileDialog(nullptr, shown).value_or(""), "/tmp/a.kvp");
+  EXPECT_FALSE(RunFileDialog(nullptr, shown).has_value());
   ASSERT_EQ(ShownFileDialogs().size(), 2u);
   EXPECT_EQ(ShownFileDialogs()[0].title, "Open a File");
 }

@@ -9,9 +9,11 @@
 #include "engine/engine_api.h"
 #include "platform/controls.h"
 #include "platform/file_dialog.h"
-#include "platform/window_messages.h"
 #include "platform/file_io.h"
+#include "platform/folders.h"
 #include "platform/message_box.h"
+#include "platform/profile.h"
+#include "platform/window_messages.h"
 #include "song/tool_window.h"
 #include "tests/song/tool_window_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -68,12 +70,12 @@ class LibrarianTest : public kvtest::ToolWindowFixture {
 TEST_F(LibrarianTest, ViewFileListsAFilesPatternsAndHeaderValuesWithoutOpeningIt) {
   View(threeFour);
   ASSERT_FALSE(ShownFileDialogs().empty());
-  const FileDialogSpec& spec = ShownFileDialogs().back();
-  EXPECT_EQ(spec.title, "View a Librarian");
-  EXPECT_EQ(spec.filterDescription, "Kelvorama Professional file (*.kvp)");
-  EXPECT_EQ(spec.filterPattern, "*.kvp");
-  EXPECT_EQ(spec.defaultExtension, "kvp");
-  EXPECT_TRUE(spec.fileMustExist);
+  const FileDialogOptions& shown = ShownFileDialogs().back();
+  EXPECT_EQ(shown.title, "View a Librarian");
+  EXPECT_EQ(shown.filterDescription, "Kelvorama Professional file (*.kvp)");
+  EXPECT_EQ(shown.filterPattern, "*.kvp");
+  EXPECT_EQ(shown.defaultExtension, "kvp");
+  EXPECT_TRUE(shown.fileMustExist);
 
   EXPECT_EQ(ToolSubWindowOf(librarian())->windowTitle(), "Librarian - three.kvp");
   EXPECT_EQ(Rows(librarian()->list()), (QStringList{"\t 1.\tBackbeat", "\t 2.\tUntitled", "\t 3.\tTwelve"}));
@@ -226,6 +228,14 @@ TEST_F(LibrarianTest, AnAuditionPlaysTheFirstUnusedSlotWithoutCountingIt) {
   EXPECT_EQ(std::vector<int>(keys.begin(), keys.begin() + 3), (std::vector<int>{line0, line5, line5}));
   EXPECT_EQ(ControlText(frame().controlBar(), kPatternField), "2") << "the slot plays as pattern 2";
 
+  // The next click anywhere ends the capture, as it does for a button; a press on the
+  // librarian's own surface gives it back to "&Stop Audit." while something plays.
+  QWidget* stop = FindControl(librarian(), kLibStopAudition);
+  QTest::mouseRelease(stop, Qt::LeftButton, Qt::NoModifier, QPoint(-50, -50));
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  QTest::mousePress(librarian(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(QWidget::mouseGrabber(), stop);
+
   // Import does nothing while the audition plays.
   Click(librarian(), kLibImport);
   EXPECT_EQ(doc().patternCount, 1);
@@ -238,6 +248,19 @@ TEST_F(LibrarianTest, AnAuditionPlaysTheFirstUnusedSlotWithoutCountingIt) {
   EXPECT_TRUE(StepsOnLine(1, 5).empty());
   EXPECT_TRUE(StepsOnLine(1, 0).empty());
   EXPECT_FALSE(doc().modified);
+}
+
+TEST_F(LibrarianTest, AnAuditionTheEngineRefusesLeavesTheSlotEmpty) {
+  WriteProfileString("Midi Settings", "Output", "<none>", ProfilePath());
+  View(fourFour);
+  SelectRow(librarian()->list(), 0);
+  ClearShownMessageBoxes();
+  Click(librarian(), kLibAudition);
+  EXPECT_FALSE(doc().playbackOn);
+  EXPECT_FALSE(ShownMessageBoxes().empty()) << "the engine says why it cannot play";
+  EXPECT_FALSE(librarian()->auditionSlot().has_value());
+  EXPECT_TRUE(StepsOnLine(1, 5).empty());
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
 TEST_F(LibrarianTest, AnAuditionStoppedFromAnotherWindowStillEmptiesItsSlot) {

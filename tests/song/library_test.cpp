@@ -178,9 +178,19 @@ TEST(RecalculatePattern, StretchesOrSqueezesTheLibraryMeasureToTheDocuments) {
   }
   const Case cases[] = {
       {"12 steps into 16", 4, 3, 4, 4, twelve, twelveInSixteen},
-      {"8 divisions into 4: the odd step wins", 8, 4, 4, 4, {{{2, 4}, 30}, {{2, 5}, 90}, {{2, 7}, 60}},
+      {"8 divisions into 4: the odd step wins",
+       8,
+       4,
+       4,
+       4,
+       {{{2, 4}, 30}, {{2, 5}, 90}, {{2, 7}, 60}},
        {{{2, 2}, 90}, {{2, 3}, 60}}},
-      {"4 divisions into 8: every other step", 4, 4, 8, 4, {{{0, 1}, 30}, {{0, 15}, 60}, {{24, 0}, 127}},
+      {"4 divisions into 8: every other step",
+       4,
+       4,
+       8,
+       4,
+       {{{0, 1}, 30}, {{0, 15}, 60}, {{24, 0}, 127}},
        {{{0, 2}, 30}, {{0, 30}, 60}, {{24, 0}, 127}}},
       {"16 x 4 into 2 x 3", 16, 4, 2, 3, {{{9, 63}, 5}, {{9, 11}, 7}}, {{{9, 5}, 5}, {{9, 1}, 7}}},
       {"the same measure", 8, 4, 8, 4, {{{1, 63}, 1}, {{1, 0}, 2}}, {{{1, 63}, 1}, {{1, 0}, 2}}},
@@ -195,9 +205,7 @@ TEST(RecalculatePattern, StretchesOrSqueezesTheLibraryMeasureToTheDocuments) {
 }
 
 TEST(RecalculatePattern, NeverDividesByAMeasureWithoutSteps) {
-  const struct {
-    int divisions, beats;
-  } cases[] = {{0, 4}, {4, 0}, {0, 0}, {-4, 3}};
+  const struct { int divisions, beats; } cases[] = {{0, 4}, {4, 0}, {0, 0}, {-4, 3}};
   for (const auto& c : cases) {
     auto doc = WorkingDocument(1, 4, 4);
     doc->store.Set(1, 2, 7, 60);
@@ -283,9 +291,7 @@ TEST_F(LibraryTest, AnAuditionedSlotThatANewPatternTookKeepsItsHits) {
 }
 
 TEST(AuditionTempo, KeepsTheLibraryTempoWithinTheProgramsRange) {
-  const struct {
-    int tempo, played;
-  } cases[] = {{133, 133}, {8, 8}, {350, 350}, {0, 8}, {-20, 8}, {1000, 350}};
+  const struct { int tempo, played; } cases[] = {{133, 133}, {8, 8}, {350, 350}, {0, 8}, {-20, 8}, {1000, 350}};
   for (const auto& c : cases) {
     Library lib;
     lib.tempo = static_cast<std::int16_t>(c.tempo);

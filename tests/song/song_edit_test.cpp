@@ -59,9 +59,15 @@ TEST(SongEdit, AddInsertAndDeleteRewriteTheSongVector) {
     auto doc = DocumentWithSong(c.before);
     SongEditResult r;
     switch (c.edit) {
-      case Edit::Add: r = AppendSongPosition(*doc, c.patternIndex); break;
-      case Edit::Insert: r = InsertSongPosition(*doc, c.selectedPosition, c.patternIndex); break;
-      case Edit::Delete: r = DeleteSongPosition(*doc, c.selectedPosition); break;
+      case Edit::Add:
+        r = AppendSongPosition(*doc, c.patternIndex);
+        break;
+      case Edit::Insert:
+        r = InsertSongPosition(*doc, c.selectedPosition, c.patternIndex);
+        break;
+      case Edit::Delete:
+        r = DeleteSongPosition(*doc, c.selectedPosition);
+        break;
     }
     EXPECT_TRUE(r.changed) << c.name;
     EXPECT_EQ(r.message, 0) << c.name;
@@ -100,9 +106,15 @@ TEST(SongEdit, RefusedEditsChangeNothingAndSayOnlyThatTheSongIsFull) {
     auto doc = DocumentWithSong(c.before, c.patterns);
     SongEditResult r;
     switch (c.edit) {
-      case Edit::Add: r = AppendSongPosition(*doc, c.patternIndex); break;
-      case Edit::Insert: r = InsertSongPosition(*doc, c.selectedPosition, c.patternIndex); break;
-      case Edit::Delete: r = DeleteSongPosition(*doc, c.selectedPosition); break;
+      case Edit::Add:
+        r = AppendSongPosition(*doc, c.patternIndex);
+        break;
+      case Edit::Insert:
+        r = InsertSongPosition(*doc, c.selectedPosition, c.patternIndex);
+        break;
+      case Edit::Delete:
+        r = DeleteSongPosition(*doc, c.selectedPosition);
+        break;
     }
     EXPECT_FALSE(r.changed) << c.name;
     EXPECT_EQ(r.message, c.message) << c.name;

@@ -1,0 +1,60 @@
+// What the fuzz targets share: a check that stops the run with a message (libFuzzer keeps the
+// input as a finding), a scratch file for readers that take a path, and a copy of everything a
+// reader may change in a document, for "nothing changed" and "read back the same" checks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/document.h"
+
+namespace kvfuzz {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Not assert(): the checks must hold in every build type the fuzzers are built with.
+[[noreturn]] inline void Fail(const char* what, const char* file, int line) {
+  std::fprintf(stderr, "\n==== fuzz check failed: %s (%s:%d)\n", what, file, line);
+  std::abort();
+}
+#define KV_FUZZ_CHECK(condition) \
+  ((condition) ? static_cast<void>(0) : ::kvfuzz::Fail(#condition, __FILE__, __LINE__))
+
+// A file of this process under $TMPDIR (or /tmp), rewritten for every input; readers that are
+// given a path read it. One per process, so parallel fuzz jobs do not share it.
+const std::string& ScratchPath(const char* suffix);
+void WriteScratch(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Everything of the document that a file reader or the import may change.
+struct DocumentImage {
+  Bytes store;
+  std::vector<std::string> titles;  // the 20 bytes of each title, as held
+  Bytes song;
+  Bytes kit;
+  Bytes keyMap;
+  std::string kitName;  // the 16 bytes, as held
+  int divisions = 0;
+  int beats = 0;
+  int tempo = 0;
+  int patternCount = 0;
+  int nextPatternNumber = 0;
+  bool modified = false;
+  std::string fileName;
+  std::string filePath;
+  bool operator==(const DocumentImage&) const = default;
+};
+DocumentImage ImageOf(const kv::Document& doc);
+
+// A document as a user leaves it: a kit with names and keys, three patterns with hits, titles,
+// a song, a file name. Readers that must leave a document as it was on failure start from it.
+void FillWorkingDocument(kv::Document& doc);
+
+// Every loudness byte of the store is a MIDI data byte.
+bool StoreHoldsOnlyDataBytes(const kv::Document& doc);
+
+}  // namespace kvfuzz

@@ -1,0 +1,73 @@
+#include "midifile/midi_export_commands.h"
+
+#include <new>
+#include <vector>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+
+#include "app/frame_window.h"
+#include "app/show_message.h"
+#include "midifile/midi_export.h"
+#include "midifile/save_clip_dialog.h"
+
+namespace kv {
+
+namespace {
+
+constexpr int kMessageFileNotFound = 1;
+constexpr int kMessageEmptySong = 6;
+constexpr int kMessageNoTrackBuffer = 7;
+
+}  // namespace
+
+FileDialogOptions MidiFileSaveOptions() {
+  FileDialogOptions s;
+  s.save = true;
+  s.title = "Save MIDI File";
+  s.filterDescription = "Standard MIDI files (*.mid) ";
+  s.filterPattern = "*.mid";
+  s.defaultExtension = "mid";
+  s.overwritePrompt = true;
+  return s;
+}
+
+void SaveMidiFileCommand(FrameWindow& frame, int format) {
+  Document& doc = frame.doc();
+  const auto path = RunFileDialog(&frame, MidiFileSaveOptions());
+  if (!path) return;
+  switch (WriteMidiFile(doc, path->toStdString(), format)) {
+    case ExportStatus::kOk:
+      break;
+    case ExportStatus::kEmptySong:
+      ShowMessage(doc, kMessageEmptySong);
+      break;
+    case ExportStatus::kWriteFailed:
+      // Reported, unlike the old export, which left a broken file behind without a word.
+      ShowMessage(doc, kMessageFileNotFound);
+      break;
+  }
+}
+
+void CopySongCommand(FrameWindow& frame) {
+  Document& doc = frame.doc();
+  if (RunSaveClipDialog(&frame) != 1) return;
+  QMimeData* data = nullptr;
+  try {
+    // The image is sized by the bytes written, so a dense song cannot overrun its block.
+    const std::vector<std::uint8_t> image = SongClipboardImage(doc);
+    const QByteArray bytes(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size()));
+    data = new QMimeData;
+    data->setData(kSmfClipboardFormat, bytes);
+    data->setData(kSmfMimeType, bytes);
+  } catch (const std::bad_alloc&) {
+    delete data;
+    ShowMessage(doc, kMessageNoTrackBuffer);
+    return;
+  }
+  // From here on the data belongs to the clipboard.
+  QApplication::clipboard()->setMimeData(data);
+}
+
+}  // namespace kv

@@ -1,0 +1,88 @@
+#include "midifile/midi_import_commands.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+
+#include "app/commands.h"
+#include "app/control_bar.h"
+#include "app/file_commands.h"
+#include "app/frame_window.h"
+#include "app/show_message.h"
+#include "midifile/import_settings_dialog.h"
+#include "midifile/midi_import.h"
+#include "midifile/unknown_key_dialog.h"
+#include "platform/file_io.h"
+#include "platform/message_box.h"
+
+namespace kv {
+
+namespace {
+
+// The questions of the import, asked with the two dialogs, owned by the frame.
+class DialogImportQuestions : public ImportQuestions {
+ public:
+  explicit DialogImportQuestions(FrameWindow& frame) : frame_(frame) {}
+
+  std::optional<ImportSettings> AskSettings(const std::string& fileName, int) override {
+    return RunImportSettingsDialog(&frame_, frame_.doc(), fileName);
+  }
+  std::uint8_t AskUnknownKey(int key) override { return RunUnknownKeyDialog(&frame_, frame_.doc(), key); }
+
+ private:
+  FrameWindow& frame_;
+};
+
+void BringUpPatternList(FrameWindow& frame) {
+  QWidget* list = frame.patternListWindow;
+  if (!list) return;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget())) {
+    if (sub->isMinimized()) sub->showNormal();
+    frame.mdiClient()->setActiveSubWindow(sub);
+  }
+}
+
+void ReportFailure(Document& doc, const ImportResult& result, const std::string& path) {
+  if (result.message != 0) {
+    ShowMessage(doc, result.message);
+    return;
+  }
+  const QString text = QString::fromStdString("Cannot import " + FileNameOf(path) + ": " + result.text + ".");
+  ShowMessageBox(QApplication::activeWindow(), text, "Kelvorama Professional", BoxButtons::Ok,
+                 BoxIcon::Exclamation);
+}
+
+}  // namespace
+
+FileDialogOptions MidiFileImportOptions() {
+  FileDialogOptions s;
+  s.title = "Import a MidiFile";
+  s.filterDescription = "Standard MIDI (*.mid)";
+  s.filterPattern = "*.mid";
+  s.defaultExtension = "mid";
+  s.fileMustExist = true;
+  return s;
+}
+
+void ImportMidiFileCommand(FrameWindow& frame) {
+  Document& doc = frame.doc();
+  if (!AskSaveChanges(frame)) return;
+  const auto path = RunFileDialog(&frame, MidiFileImportOptions());
+  if (!path) return;
+  DialogImportQuestions questions(frame);
+  const ImportResult result = RunMidiImport(path->toStdString(), doc, questions);
+  if (result.cancelled) return;
+  if (!result.ok) {
+    ReportFailure(doc, result, path->toStdString());
+    return;
+  }
+  // The import has renumbered the patterns: no window may go on showing an old index.
+  frame.CloseAllPatternWindows();
+  frame.SetFrameCaption();
+  frame.controlBar()->SetTempoField(doc.tempo);
+  frame.OpenPatternWindow(1);
+  frame.DispatchCommand(cmd::Purge);
+  BringUpPatternList(frame);
+  doc.modified = true;
+}
+
+}  // namespace kv

@@ -1,0 +1,19 @@
+// Command 110, "Import MIDI file...": the save-changes question, "Import a MidiFile", "IMPORT",
+// "MIDINONSO" for every key the kit lacks, the import itself, then the frame brought up to date
+// (windows, caption, tempo field, purge, pattern list).
+#pragma once
+
+#include "platform/file_dialog.h"
+
+namespace kv {
+
+class FrameWindow;
+
+// "Import a MidiFile": its title, filter and default extension; the file must exist.
+FileDialogOptions MidiFileImportOptions();
+
+// On any failure the document, its windows and its file name stay as they were and the user is told
+// why: messages 1 and 24, or the reason a damaged file cannot be read.
+void ImportMidiFileCommand(FrameWindow& frame);
+
+}  // namespace kv

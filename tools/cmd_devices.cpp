@@ -1,0 +1,25 @@
+// kvtool devices: the engine's MIDI devices, one line each, "out<TAB>NAME" or "in<TAB>NAME". The
+// outputs start with the built-in synthesizer (device -1), as the Device Configuration lists them.
+#include <iostream>
+
+#include "engine/devices.h"
+#include "tools/kvtool_args.h"
+#include "tools/kvtool_command.h"
+
+namespace kvtool {
+
+namespace {
+
+int RunDevices(std::span<const std::string> args) {
+  const ParsedArgs parsed = ParseArgs(args, {}, 0, 0);
+  if (!parsed.ok()) return UsageError("devices", parsed.error);
+  for (const auto& d : kv::OutputDevices()) std::cout << "out\t" << d.name << "\n";
+  for (const auto& d : kv::InputDevices()) std::cout << "in\t" << d.name << "\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+KVTOOL_COMMAND("devices", "", RunDevices);
+
+}  // namespace kvtool

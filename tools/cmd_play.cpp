@@ -1,0 +1,125 @@
+// kvtool play FILE.kvp: plays a pattern or the song through the engine's own entry points, on
+// the device chosen by name (default: the configured output, else the built-in synthesizer),
+// until --seconds have passed, the song has ended, or the user interrupts.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "engine/builtin_synth.h"
+#include "engine/device_config.h"
+#include "engine/devices.h"
+#include "engine/engine_api.h"
+#include "engine/engine_state.h"
+#include "engine/playback.h"
+#include "platform/folders.h"
+#include "platform/profile.h"
+#include "tools/kvtool_args.h"
+#include "tools/kvtool_command.h"
+#include "tools/kvtool_engine.h"
+#include "tools/kvtool_project.h"
+
+namespace kvtool {
+
+namespace {
+
+constexpr OptionSpec kOptions[] = {{"pattern", true}, {"song", false},  {"start", true},  {"output", true},
+                                   {"tempo", true},   {"seconds", true}, {"channel", true}};
+
+std::atomic<bool> interrupted{false};
+
+void OnSignal(int) { interrupted.store(true); }
+
+bool HasOutput(const std::string& name) {
+  for (const auto& d : kv::OutputDevices())
+    if (d.name == name) return true;
+  return false;
+}
+
+// The engine finds its output by the name in KVPRO.INI. The tool gives it a settings folder of
+// its own for this run, so the user's configuration is never changed by a command line.
+bool UseOutputForThisRun(const std::string& device, std::string& folder) {
+  const std::string soundFont = kv::ConfiguredSoundFont();
+  std::error_code ec;
+  const auto dir = std::filesystem::temp_directory_path(ec) / ("kvtool-play-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return false;
+  folder = dir.string();
+  setenv("KVPRO_CONFIG_DIR", folder.c_str(), 1);
+  return kv::WriteProfileString(kv::kMidiSection, "Output", device, kv::ProfilePath()) &&
+         kv::WriteProfileString(kv::kMidiSection, "Sound Font", soundFont, kv::ProfilePath());
+}
+
+int RunPlay(std::span<const std::string> args) {
+  const ParsedArgs parsed = ParseArgs(args, kOptions, 1, 1);
+  if (!parsed.ok()) return UsageError("play", parsed.error);
+  std::optional<long> tempo, seconds, channel;
+  if (const auto t = parsed.Value("tempo")) {
+    tempo = ParseIntegerOption(*t, 8, 350);
+    if (!tempo) return UsageError("play", "--tempo takes beats per minute from 8 to 350");
+  }
+  if (const auto s = parsed.Value("seconds")) {
+    seconds = ParseIntegerOption(*s, 1, 24 * 3600);
+    if (!seconds) return UsageError("play", "--seconds takes a whole number of seconds from 1 to 86400");
+  }
+  if (const auto c = parsed.Value("channel")) {
+    channel = ParseIntegerOption(*c, 1, 16);
+    if (!channel) return UsageError("play", "--channel takes a MIDI channel from 1 to 16");
+  }
+
+  std::string problem;
+  auto doc = NewStartupDocument(&problem);
+  if (const int rc = OpenProjectForTool(parsed.positional[0], *doc); rc != kExitOk) return rc;
+  int exitCode = kExitOk;
+  const auto selection = ReadSelection("play", parsed, *doc, exitCode);
+  if (!selection) return exitCode;
+
+  std::string device;
+  if (const auto o = parsed.Value("output")) {
+    device = *o;
+    if (!HasOutput(device)) return InputError("no output device named \"" + device + "\" (kvtool devices lists them)");
+  } else {
+    std::string configured;
+    device = kv::FindOutputDevice(configured) != kv::DEVICE_NONE ? configured : std::string(kv::kBuiltInSynthName);
+  }
+  std::string folder;
+  if (!UseOutputForThisRun(device, folder)) return InputError("cannot prepare a settings folder for this run");
+
+  if (selection->song) kv::FillSongPlayBuffer(*doc);
+  doc->currentPattern.store(static_cast<std::int16_t>(selection->patternIndex));
+  const auto started = KVPLAYBACK(doc->store.Data(), doc->kit.entries.data(), doc->divisionsPerBeat,
+                                  static_cast<std::int16_t>(tempo.value_or(doc->tempo)),
+                                  selection->song ? kv::PLAY_SONG : kv::PLAY_PATTERN, &doc->currentPattern,
+                                  static_cast<std::int16_t>(channel.value_or(doc->midiChannel)), doc->beatsPerMeasure,
+                                  doc->stepTable.data(), doc->songPlayBuffer.data(),
+                                  static_cast<std::int16_t>(selection->songStart));
+  std::error_code ec;
+  if (!started) {
+    std::filesystem::remove_all(folder, ec);
+    return InputError("cannot play on \"" + device + "\" (the engine said why above)");
+  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds.value_or(24 * 3600));
+  while (kv::Engine().playing.load() && !interrupted.load() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool endedByItself = !kv::Engine().playing.load();
+  KVSTOPPLAY();
+  kv::WaitForRetiredPlayback();
+  std::filesystem::remove_all(folder, ec);
+  // A song ends by itself; a pattern only when its device went away (the engine said so).
+  if (endedByItself && !selection->song) return kExitBadInput;
+  return kExitOk;
+}
+
+}  // namespace
+
+KVTOOL_COMMAND("play",
+               "FILE.kvp [--pattern N | --song [--start POS]] [--output NAME] [--tempo T] [--seconds S] "
+               "[--channel C]",
+               RunPlay);
+
+}  // namespace kvtool
