@@ -97,7 +97,10 @@ void ControlBar::SyncFields() {
       list->clear();
       for (int c = 1; c <= 16; ++c) list->addItem(QString::number(c));
     }
-    if (list->currentIndex() != doc_.midiChannel - 1) list->setCurrentIndex(doc_.midiChannel - 1);
+    if (shownChannel_ != doc_.midiChannel) {
+      list->setCurrentIndex(doc_.midiChannel - 1);
+      shownChannel_ = doc_.midiChannel;
+    }
   }
 }
 

@@ -40,6 +40,9 @@ class ControlBar : public QWidget {
 
   Document& doc_;
   QWidget* frame_;
+  // The channel the list was last set to: a paint shows MidiChannel again only when it changed, so a
+  // choice whose command is still on its way to the frame is not undone by a paint.
+  int shownChannel_ = -1;
 };
 
 }  // namespace kv

@@ -16,6 +16,7 @@
 #include "pattern/record_hit.h"
 #include "platform/pictures.h"
 #include "platform/window_messages.h"
+#include "platform/fonts.h"
 
 namespace kv {
 
@@ -31,7 +32,7 @@ FrameWindow::FrameWindow(Document& doc) : doc_(doc) {
   mdiClient_->setObjectName("mdiclient");
   mdiClient_->setBackground(QApplication::palette().color(QPalette::Dark));
   const QFontMetrics metrics(mdiClient_->font());
-  units_ = LayoutUnitsFor(metrics.averageCharWidth(), metrics.height());
+  units_ = LayoutUnitsFor(AverageCharWidth(metrics), metrics.height());
   connect(mdiClient_, &QMdiArea::subWindowActivated, this, &FrameWindow::OnMdiActivated);
 
   controlBar_ = new ControlBar(doc_, units_, this, client);

@@ -173,9 +173,10 @@ void RenderedOnsets() {
     for (double& o : offsets) o -= base;
     const Stats s = Summarize(offsets);
     const double seconds = static_cast<double>(audio.left.size()) / options.sampleRate;
-    std::printf("rendered onsets, %2d synthesizer instance%s: %zu hits, onset - tick beyond the earliest: mean %.2f "
-                "p99 %.0f max %.0f samples; %.1f s of audio in %.2f s (%.0fx real time)\n",
-                instances, instances == 1 ? " " : "s", s.count, s.mean, s.p99, s.max, seconds, took, seconds / took);
+    std::printf(
+        "rendered onsets, %2d synthesizer instance%s: %zu hits, onset - tick beyond the earliest: mean %.2f "
+        "p99 %.0f max %.0f samples; %.1f s of audio in %.2f s (%.0fx real time)\n",
+        instances, instances == 1 ? " " : "s", s.count, s.mean, s.p99, s.max, seconds, took, seconds / took);
   }
 }
 

@@ -24,9 +24,8 @@ namespace kv {
 namespace {
 
 // Preferred audio outputs, best first; only those FluidSynth was built with are tried.
-constexpr const char* kDriverOrder[] = {"pipewire", "pulseaudio", "jack",   "alsa",  "coreaudio", "wasapi",
-                                        "dsound",   "waveout",    "sdl2",   "portaudio", "oss",   "opensles",
-                                        "oboe"};
+constexpr const char* kDriverOrder[] = {"pipewire", "pulseaudio", "jack",      "alsa", "coreaudio", "wasapi", "dsound",
+                                        "waveout",  "sdl2",       "portaudio", "oss",  "opensles",  "oboe"};
 
 struct QueuedMessage {
   std::int64_t dueNs = 0;
@@ -168,12 +167,13 @@ class LiveSynth {
     } else {
       anchorNs_ += drift / 256;
     }
-    lookaheadNs_.store(std::clamp<std::int64_t>(static_cast<std::int64_t>(2 * period) + 3'000'000, 5'000'000,
-                                                100'000'000),
-                       std::memory_order_relaxed);
+    lookaheadNs_.store(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(2 * period) + 3'000'000, 5'000'000, 100'000'000),
+        std::memory_order_relaxed);
 
     QueuedMessage q;
-    while (held_ < kHeld && immediate_.TryPop(q)) heldMessages_[held_++] = {std::numeric_limits<std::int64_t>::min(), q.message};
+    while (held_ < kHeld && immediate_.TryPop(q))
+      heldMessages_[held_++] = {std::numeric_limits<std::int64_t>::min(), q.message};
     while (held_ < kHeld && scheduled_.TryPop(q)) heldMessages_[held_++] = q;
     int count = 0;
     int kept = 0;
@@ -181,7 +181,8 @@ class LiveSynth {
       const QueuedMessage& h = heldMessages_[i];
       std::int64_t offset = 0;
       if (h.dueNs != std::numeric_limits<std::int64_t>::min()) {
-        const double frame = static_cast<double>(anchorFrame_) + (static_cast<double>(h.dueNs) - anchorNs_) / nsPerFrame;
+        const double frame =
+            static_cast<double>(anchorFrame_) + (static_cast<double>(h.dueNs) - anchorNs_) / nsPerFrame;
         offset = static_cast<std::int64_t>(std::llround(frame)) - frame_;
       }
       if (offset < len && count < kHeld) {
@@ -231,7 +232,9 @@ class SynthHandle final : public OutputDevice {
  public:
   explicit SynthHandle(LiveSynth& synth) : synth_(synth) {}
   void Send(const MidiMessage& message, SteadyTime due) noexcept override { synth_.Push(message, due); }
-  std::chrono::nanoseconds Lookahead() const noexcept override { return std::chrono::nanoseconds(synth_.LookaheadNs()); }
+  std::chrono::nanoseconds Lookahead() const noexcept override {
+    return std::chrono::nanoseconds(synth_.LookaheadNs());
+  }
   bool Lost() const noexcept override { return synth_.DriverLost(); }
 
  private:

@@ -11,7 +11,9 @@ namespace kv {
 namespace {
 
 // The whole stored name is compared: names have no length limit here (JACK ports are long).
-std::string StoredName(const char* key) { return GetProfileString(kMidiSection, key, kNoDevice, ProfilePath()); }
+std::string StoredName(const char* key) {
+  return GetProfileString(kMidiSection, key, kNoDevice, ProfilePath());
+}
 
 }  // namespace
 

@@ -37,28 +37,30 @@ void AddRows(QWidget* control, const std::vector<DeviceInfo>& devices) {
 
 DialogTemplate ConfiguraTemplate() {
   const bool pictureButton = IsControlClassRegistered("ZkCtrl");
-  const ControlRow ok = pictureButton ? ControlRow{"Button", IDOK, "ZkCtrl", 1 | WS_TABSTOP, 76, 129, 36, 24}
-                                      : ControlRow{"OK", IDOK, "button", BS_DEFPUSHBUTTON | WS_TABSTOP, 76, 129, 36, 24};
-  return DialogTemplate{"CONFIGURA",
-                        "Device Configuration",
-                        8,
-                        "MS Sans Serif",
-                        87,
-                        56,
-                        188,
-                        158,
-                        {
-                            {"Input devices:", -1, "static", SS_LEFT, 8, 9, 81, 8},
-                            {"", IDC_INPUT_LIST, "listbox", kListStyle, 6, 18, 84, 68},
-                            {"Selected:", -1, "static", SS_LEFT, 7, 86, 81, 8},
-                            {kNoDevice, IDC_INPUT_SELECTED, "static", SS_LEFT, 6, 98, 81, 11},
-                            {"Midi Thru (Rec Mode)", IDC_MIDI_THRU, "button", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 114, 82, 12},
-                            {"Output devices:", -1, "static", SS_LEFT, 100, 9, 84, 8},
-                            {"", IDC_OUTPUT_LIST, "listbox", kListStyle, 100, 18, 84, 68},
-                            {"Selected:", -1, "static", SS_LEFT, 102, 86, 81, 8},
-                            {kNoDevice, IDC_OUTPUT_SELECTED, "static", SS_LEFT, 102, 98, 81, 11},
-                            ok,
-                        }};
+  const ControlRow ok = pictureButton
+                            ? ControlRow{"Button", IDOK, "ZkCtrl", 1 | WS_TABSTOP, 76, 129, 36, 24}
+                            : ControlRow{"OK", IDOK, "button", BS_DEFPUSHBUTTON | WS_TABSTOP, 76, 129, 36, 24};
+  return DialogTemplate{
+      "CONFIGURA",
+      "Device Configuration",
+      8,
+      "MS Sans Serif",
+      87,
+      56,
+      188,
+      158,
+      {
+          {"Input devices:", -1, "static", SS_LEFT, 8, 9, 81, 8},
+          {"", IDC_INPUT_LIST, "listbox", kListStyle, 6, 18, 84, 68},
+          {"Selected:", -1, "static", SS_LEFT, 7, 86, 81, 8},
+          {kNoDevice, IDC_INPUT_SELECTED, "static", SS_LEFT, 6, 98, 81, 11},
+          {"Midi Thru (Rec Mode)", IDC_MIDI_THRU, "button", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 114, 82, 12},
+          {"Output devices:", -1, "static", SS_LEFT, 100, 9, 84, 8},
+          {"", IDC_OUTPUT_LIST, "listbox", kListStyle, 100, 18, 84, 68},
+          {"Selected:", -1, "static", SS_LEFT, 102, 86, 81, 8},
+          {kNoDevice, IDC_OUTPUT_SELECTED, "static", SS_LEFT, 102, 98, 81, 11},
+          ok,
+      }};
 }
 
 ConfigureDialog::ConfigureDialog() : TemplateDialog(ConfiguraTemplate(), nullptr) {}

@@ -32,7 +32,9 @@ std::string Detail(int code) {
   return it == Details().end() ? std::string() : it->second;
 }
 
-bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool HaveWidgets() {
+  return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 void Present(QWidget* owner, const std::string& text, const char* caption, BoxIcon icon) {
   if (HaveWidgets()) {
@@ -82,9 +84,13 @@ void ShowEngineError(int code) {
           BoxIcon::Exclamation);
 }
 
-void ShowNoOutputDevice() { Present(nullptr, "Invalid or no output device installed!", "Error", BoxIcon::None); }
+void ShowNoOutputDevice() {
+  Present(nullptr, "Invalid or no output device installed!", "Error", BoxIcon::None);
+}
 
-void ShowNoInputDevice() { Present(nullptr, "Invalid or no input device installed!", "Error", BoxIcon::None); }
+void ShowNoInputDevice() {
+  Present(nullptr, "Invalid or no input device installed!", "Error", BoxIcon::None);
+}
 
 void ShowEngineErrorFromAnyThread(int code) {
   QCoreApplication* app = QCoreApplication::instance();
@@ -96,9 +102,12 @@ void ShowEngineErrorFromAnyThread(int code) {
     ShowEngineError(code);
     return;
   }
-  QMetaObject::invokeMethod(app, [code] { ShowEngineError(code); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [code] { ShowEngineError(code); }, Qt::QueuedConnection);
 }
 
-void SetEngineMessagePresenter(EngineMessagePresenter p) { presenter.store(p ? p : PrintToStderr); }
+void SetEngineMessagePresenter(EngineMessagePresenter p) {
+  presenter.store(p ? p : PrintToStderr);
+}
 
 }  // namespace kv

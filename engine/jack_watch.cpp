@@ -1,5 +1,8 @@
 #include "engine/jack_watch.h"
 
+#include <chrono>
+#include <thread>
+
 #include <jack/jack.h>
 
 namespace kv {
@@ -18,13 +21,40 @@ std::unique_ptr<JackWatch> JackWatch::Open() {
   return watch;
 }
 
-void JackWatch::OnShutdown(void* self) { static_cast<JackWatch*>(self)->lost_.store(true, std::memory_order_release); }
+bool JackWatch::WaitForConnection(const std::string& portName, const std::string& peerPrefix, int timeoutMs) {
+  auto* client = static_cast<jack_client_t*>(client_);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!Lost() && std::chrono::steady_clock::now() < end) {
+    bool connected = false;
+    if (jack_port_t* port = jack_port_by_name(client, portName.c_str())) {
+      if (const char** peers = jack_port_get_all_connections(client, port)) {
+        for (const char** p = peers; *p && !connected; ++p) connected = std::string(*p).rfind(peerPrefix, 0) == 0;
+        jack_free(peers);
+      }
+    }
+    if (connected) {
+      // The graph with the new connection is used from the next cycle on.
+      const jack_nframes_t frames = jack_get_buffer_size(client);
+      const jack_nframes_t rate = jack_get_sample_rate(client);
+      if (rate > 0) std::this_thread::sleep_for(std::chrono::microseconds(2'000'000ULL * frames / rate));
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+void JackWatch::OnShutdown(void* self) {
+  static_cast<JackWatch*>(self)->lost_.store(true, std::memory_order_release);
+}
 
 JackWatch::~JackWatch() {
   if (!client_) return;
+  // After the server died the client is a shell that libjack cannot close safely (it crashes when
+  // the server is gone): it is left to the process exit.
+  if (Lost()) return;
   auto* client = static_cast<jack_client_t*>(client_);
-  // After the server died the client is a shell; closing it only frees it.
-  if (!Lost()) jack_deactivate(client);
+  jack_deactivate(client);
   jack_client_close(client);
 }
 

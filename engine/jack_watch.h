@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace kv {
 
@@ -19,6 +20,11 @@ class JackWatch {
 
   // Any thread.
   bool Lost() const noexcept { return lost_.load(std::memory_order_acquire); }
+
+  // UI thread. Waits (at most `timeoutMs`) until port `portName` has a connection to a port whose
+  // name starts with `peerPrefix`, and one process cycle more, so the first messages are not sent
+  // into a connection the server has not made yet. False on timeout.
+  bool WaitForConnection(const std::string& portName, const std::string& peerPrefix, int timeoutMs);
 
  private:
   JackWatch() = default;

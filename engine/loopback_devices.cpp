@@ -44,9 +44,7 @@ class LoopbackOutput final : public OutputDevice {
     log.count.store(i + 1, std::memory_order_release);
     log.lock.unlock();
   }
-  std::chrono::nanoseconds Lookahead() const noexcept override {
-    return std::chrono::nanoseconds(lookaheadNs.load());
-  }
+  std::chrono::nanoseconds Lookahead() const noexcept override { return std::chrono::nanoseconds(lookaheadNs.load()); }
   bool Lost() const noexcept override { return lost.load(); }
 };
 
@@ -99,11 +97,17 @@ void ClearLoopbackOutputLog() {
   log.lock.unlock();
 }
 
-int OpenLoopbackOutputs() { return openOutputs.load(); }
+int OpenLoopbackOutputs() {
+  return openOutputs.load();
+}
 
-void SetLoopbackLookaheadNs(std::int64_t ns) { lookaheadNs.store(ns); }
+void SetLoopbackLookaheadNs(std::int64_t ns) {
+  lookaheadNs.store(ns);
+}
 
-void SetLoopbackLost(bool value) { lost.store(value); }
+void SetLoopbackLost(bool value) {
+  lost.store(value);
+}
 
 bool LoopbackInputSend(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   // A test may drive the input while the UI thread stops the playback; the callback pointer and

@@ -40,7 +40,7 @@ void KVSENDMIDIEVENT(std::int16_t status, std::int16_t data1, std::int16_t data2
   // Only a real status byte makes a message; data bytes keep to 7 bits so the wire stays valid.
   const auto statusByte = static_cast<std::uint8_t>(status & 0xFF);
   if (statusByte < 0x80) return;
-  out.device->Send(MidiMessage::Short(statusByte, static_cast<std::uint8_t>(data1 & 0x7F),
-                                      static_cast<std::uint8_t>(data2 & 0x7F)),
-                   SteadyClock::now());
+  out.device->Send(
+      MidiMessage::Short(statusByte, static_cast<std::uint8_t>(data1 & 0x7F), static_cast<std::uint8_t>(data2 & 0x7F)),
+      SteadyClock::now());
 }

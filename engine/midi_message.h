@@ -50,6 +50,8 @@ struct MidiMessage {
 inline std::int64_t ToNanoseconds(SteadyTime t) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
-inline SteadyTime FromNanoseconds(std::int64_t ns) { return SteadyTime(std::chrono::nanoseconds(ns)); }
+inline SteadyTime FromNanoseconds(std::int64_t ns) {
+  return SteadyTime(std::chrono::nanoseconds(ns));
+}
 
 }  // namespace kv

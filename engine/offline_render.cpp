@@ -30,7 +30,9 @@ class TickRecorder final : public OutputDevice {
   std::vector<TimedEvent> events;
 };
 
-void EndSong(EngineState& s) { s.playing.store(0); }
+void EndSong(EngineState& s) {
+  s.playing.store(0);
+}
 
 }  // namespace
 

@@ -18,7 +18,9 @@ namespace {
 constexpr std::int64_t kStopPollNs = 5'000'000;
 }  // namespace
 
-std::int64_t SteadyNowNs() { return ToNanoseconds(SteadyClock::now()); }
+std::int64_t SteadyNowNs() {
+  return ToNanoseconds(SteadyClock::now());
+}
 
 void SleepUntilNs(std::int64_t deadlineNs) {
 #if defined(__linux__)
@@ -45,7 +47,9 @@ bool RequestRealTimeForThisThread() {
 #endif
 }
 
-PeriodicTimer::~PeriodicTimer() { Stop(); }
+PeriodicTimer::~PeriodicTimer() {
+  Stop();
+}
 
 bool PeriodicTimer::Start(const TickSchedule& schedule, std::int64_t earlyNs, Callback callback, void* user) {
   if (thread_.joinable()) return false;

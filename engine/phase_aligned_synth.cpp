@@ -5,28 +5,44 @@
 #include <filesystem>
 #include <mutex>
 
+#include <dlfcn.h>
+
 #include <fluidsynth.h>
 
 namespace kv {
 
 namespace {
 
-constexpr int kBlock = 64;          // FluidSynth's fixed internal block (FLUID_BUFSIZE)
+constexpr int kBlock = 64;  // FluidSynth's fixed internal block (FLUID_BUFSIZE)
 constexpr int kScratchFrames = 4096;
 
 void Quiet(int, const char*, void*) {}
 
 }  // namespace
 
+namespace {
+
+// FluidSynth loads sample data with OpenMP workers when the library was built with it. Loading a
+// sound font once is quick enough on one thread, and OpenMP's pool would otherwise stay in the
+// process (and its hand-offs are invisible to ThreadSanitizer).
+void OneOpenMpThread() {
+  using SetThreads = void (*)(int);
+  if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
+}
+
+}  // namespace
+
 void QuietFluidSynthLog() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, Quiet, nullptr);
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+      fluid_set_log_function(level, Quiet, nullptr);
   });
 }
 
 std::unique_ptr<PhaseAlignedSynth> PhaseAlignedSynth::Create(const SynthOptions& options, std::string& error) {
   QuietFluidSynthLog();
+  OneOpenMpThread();
   std::error_code ec;
   if (options.soundFont.empty() || !std::filesystem::is_regular_file(options.soundFont, ec)) {
     error = "no such file";

@@ -40,7 +40,9 @@ std::uint8_t StatusByte(EngineState& s, int base) {
   return static_cast<std::uint8_t>((s.channel.load(std::memory_order_relaxed) + base) & 0xFF);
 }
 
-void SendAllNotesOff(EngineState& s) { Send(s, StatusByte(s, 0xAF), kAllNotesOff, 0); }
+void SendAllNotesOff(EngineState& s) {
+  Send(s, StatusByte(s, 0xAF), kAllNotesOff, 0);
+}
 
 // Note Ons for every line with a hit at column c of pattern p. Data bytes keep to 7 bits, so a
 // stray value in the store or the kit never turns into a status byte on the wire.
@@ -172,7 +174,9 @@ void RetireOnNotifier() {
   FinishRetiredLocked(all);
 }
 
-void StopLibraryPlayback(EngineState&) { KVSTOPPLAY(); }
+void StopLibraryPlayback(EngineState&) {
+  KVSTOPPLAY();
+}
 
 void OnTick(void*, std::uint64_t, std::int64_t dueNs) {
   EngineState& s = Engine();
@@ -305,7 +309,9 @@ void KVSTOPPLAY() {
   Notifier().Broadcast(WMU_PLAY_STOPPED, 0, 0);
 }
 
-void TIMERFUNC(std::uint32_t, std::uint32_t, std::uintptr_t, std::uintptr_t, std::uintptr_t) { TickPattern(Engine()); }
+void TIMERFUNC(std::uint32_t, std::uint32_t, std::uintptr_t, std::uintptr_t, std::uintptr_t) {
+  TickPattern(Engine());
+}
 
 void TIMERFUNCSONG(std::uint32_t, std::uint32_t, std::uintptr_t, std::uintptr_t, std::uintptr_t) {
   TickSong(Engine());

@@ -38,5 +38,5 @@ void ShutdownPlayback();
 // The old multimedia timer callbacks, for the library's own state. None of the arguments is read.
 KVLIB2_EXPORT void TIMERFUNC(std::uint32_t timerId, std::uint32_t message, std::uintptr_t user, std::uintptr_t dw1,
                              std::uintptr_t dw2);
-KVLIB2_EXPORT void TIMERFUNCSONG(std::uint32_t timerId, std::uint32_t message, std::uintptr_t user,
-                                 std::uintptr_t dw1, std::uintptr_t dw2);
+KVLIB2_EXPORT void TIMERFUNCSONG(std::uint32_t timerId, std::uint32_t message, std::uintptr_t user, std::uintptr_t dw1,
+                                 std::uintptr_t dw2);

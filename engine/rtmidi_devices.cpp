@@ -25,7 +25,9 @@ constexpr const char* kInputClient = "KvPro In";
 // RtMidi reports through this instead of printing or throwing once a port object exists.
 void QuietRtMidiError(RtMidiError::Type, const std::string&, void*) {}
 
-bool IsOwnPort(const std::string& raw) { return raw.rfind("KvPro ", 0) == 0; }
+bool IsOwnPort(const std::string& raw) {
+  return raw.rfind("KvPro ", 0) == 0;
+}
 
 std::vector<RtMidi::Api> CompiledApis() {
   std::vector<RtMidi::Api> apis;
@@ -54,7 +56,7 @@ std::vector<RtMidiPort> ListPorts(const char* client) {
       for (unsigned i = 0; i < count; ++i) {
         const std::string raw = midi.getPortName(i);
         if (raw.empty() || IsOwnPort(raw)) continue;
-        ports.push_back({static_cast<int>(api), i, StablePortName(raw)});
+        ports.push_back({static_cast<int>(api), i, StablePortName(raw), raw});
       }
     } catch (const RtMidiError&) {
       // This API has no system to talk to here (no ALSA sequencer, no JACK server): skip it.
@@ -101,8 +103,8 @@ class PortPresenceWatch {
     while (!wake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return stop_; })) {
       lock.unlock();
       RtMidiPort now;
-      const bool present = output_ ? FindPortNow<RtMidiOut>(port_, kOutputClient, now)
-                                   : FindPortNow<RtMidiIn>(port_, kInputClient, now);
+      const bool present =
+          output_ ? FindPortNow<RtMidiOut>(port_, kOutputClient, now) : FindPortNow<RtMidiIn>(port_, kInputClient, now);
       if (!present) lost_.store(true, std::memory_order_release);
       lock.lock();
     }
@@ -136,6 +138,9 @@ class RtMidiOutputDevice final : public OutputDevice {
  public:
   RtMidiOutputDevice(std::unique_ptr<RtMidiOut> out, const RtMidiPort& port) : out_(std::move(out)) {
     watch_.Arm(port, true);
+    // A JACK connection is made by the server a little later; the first tick must not go out
+    // before it exists.
+    if (watch_.jack) watch_.jack->WaitForConnection(port.raw, kOutputClient, 500);
   }
   ~RtMidiOutputDevice() override {
     // A JACK client whose server died cannot be closed cleanly by RtMidi (it would wait for a
@@ -161,9 +166,7 @@ class RtMidiOutputDevice final : public OutputDevice {
 
 class RtMidiInputDevice final : public InputDevice {
  public:
-  RtMidiInputDevice(InputCallback callback, const RtMidiPort& port) : callback_(callback) {
-    watch_.Arm(port, false);
-  }
+  RtMidiInputDevice(InputCallback callback, const RtMidiPort& port) : callback_(callback) { watch_.Arm(port, false); }
   ~RtMidiInputDevice() override {
     Stop();
     if (watch_.jack && watch_.jack->Lost()) {
@@ -236,9 +239,13 @@ void MakeNamesUnique(std::vector<std::string>& names) {
   }
 }
 
-std::vector<RtMidiPort> ListRtMidiOutputs() { return ListPorts<RtMidiOut>(kOutputClient); }
+std::vector<RtMidiPort> ListRtMidiOutputs() {
+  return ListPorts<RtMidiOut>(kOutputClient);
+}
 
-std::vector<RtMidiPort> ListRtMidiInputs() { return ListPorts<RtMidiIn>(kInputClient); }
+std::vector<RtMidiPort> ListRtMidiInputs() {
+  return ListPorts<RtMidiIn>(kInputClient);
+}
 
 std::unique_ptr<OutputDevice> OpenRtMidiOutput(const RtMidiPort& port, int& error) {
   RtMidiPort now;

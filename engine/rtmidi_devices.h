@@ -12,9 +12,9 @@
 namespace kv {
 
 struct RtMidiPort {
-  int api = 0;             // RtMidi::Api
-  unsigned index = 0;      // RtMidi's port number at the time of listing
-  std::string name;        // the stable, unique name shown and stored
+  int api = 0;         // RtMidi::Api
+  unsigned index = 0;  // RtMidi's port number at the time of listing
+  std::string name;    // the stable, unique name shown and stored
 };
 
 // UI thread. Every output (destination) and input (source) port of every compiled API, in API

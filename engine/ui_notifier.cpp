@@ -12,7 +12,9 @@ UiNotifier& Notifier() {
 
 UiNotifier::UiNotifier() = default;
 
-UiNotifier::~UiNotifier() { Shutdown(); }
+UiNotifier::~UiNotifier() {
+  Shutdown();
+}
 
 void UiNotifier::Push(const NotifierItem& item) noexcept {
   if (!queue_.TryPush(item)) return;
@@ -29,13 +31,21 @@ void UiNotifier::Broadcast(int message, std::uintptr_t wParam, std::intptr_t lPa
   Push({NotifierItem::Kind::Broadcast, message, wParam, lParam});
 }
 
-void UiNotifier::PushError(int code) noexcept { Push({NotifierItem::Kind::Error, code, 0, 0}); }
+void UiNotifier::PushError(int code) noexcept {
+  Push({NotifierItem::Kind::Error, code, 0, 0});
+}
 
-void UiNotifier::PushRetire() noexcept { Push({NotifierItem::Kind::Retire, 0, 0, 0}); }
+void UiNotifier::PushRetire() noexcept {
+  Push({NotifierItem::Kind::Retire, 0, 0, 0});
+}
 
-void UiNotifier::SetRetireHandler(void (*handler)()) { retire_.store(handler, std::memory_order_release); }
+void UiNotifier::SetRetireHandler(void (*handler)()) {
+  retire_.store(handler, std::memory_order_release);
+}
 
-void UiNotifier::SetSink(NotifierSink* sink) { sink_.store(sink, std::memory_order_release); }
+void UiNotifier::SetSink(NotifierSink* sink) {
+  sink_.store(sink, std::memory_order_release);
+}
 
 void UiNotifier::EnsureStarted() {
   std::lock_guard lock(startMutex_);

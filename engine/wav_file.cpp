@@ -73,7 +73,8 @@ bool WriteWav16Stereo(const std::string& path, const std::vector<float>& left, c
   return true;
 }
 
-bool DecodeWav16(const std::vector<std::uint8_t>& b, int& sampleRate, int& channels, std::vector<std::int16_t>& samples) {
+bool DecodeWav16(const std::vector<std::uint8_t>& b, int& sampleRate, int& channels,
+                 std::vector<std::int16_t>& samples) {
   if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) return false;
   std::size_t at = 12;
   bool haveFormat = false;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& path = kvfuzz::ScratchPath(".cnv");
   kvfuzz::WriteScratch(path, {data, size});
 
-  auto doc = std::make_unique<kv::Document>();
+  kv::Document* doc = &kvfuzz::FreshDocument(0);
   kvfuzz::FillWorkingDocument(*doc);
   kv::ConversionState state;
   kv::SetConversionDescription(state, "Rock to jazz");

@@ -8,12 +8,13 @@
 
 #include "fuzz/fuzz_support.h"
 #include "kit/kit_file.h"
+#include "platform/file_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& path = kvfuzz::ScratchPath(".kbr");
   kvfuzz::WriteScratch(path, {data, size});
 
-  auto doc = std::make_unique<kv::Document>();
+  kv::Document* doc = &kvfuzz::FreshDocument(0);
   kvfuzz::FillWorkingDocument(*doc);
   const auto kitBefore = doc->kit.Encode();
   const kvfuzz::DocumentImage before = kvfuzz::ImageOf(*doc);

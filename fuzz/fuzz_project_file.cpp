@@ -26,11 +26,8 @@ const std::array<char, kv::kTitleBytes>& UntitledField() {
   return field;
 }
 
-bool PatternHasHits(kv::Document& doc, int pattern) {
-  const std::uint8_t* at = doc.store.Data() + kv::PatternStore::Offset(pattern, 0, 0);
-  for (int i = 0; i < kv::kPatternBytes; ++i)
-    if (at[i] != 0) return true;
-  return false;
+bool PatternHasHits(const kv::Document& doc, int pattern) {
+  return !kvfuzz::PatternsEmpty(doc, pattern, pattern + 1);
 }
 
 // Our own writer's output must read to the end of every track without an error.
@@ -56,7 +53,7 @@ void CheckReadsBack(Bytes smf) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  auto doc = std::make_unique<kv::Document>();
+  kv::Document* doc = &kvfuzz::FreshDocument(0);
   kvfuzz::FillWorkingDocument(*doc);
   const kvfuzz::DocumentImage before = kvfuzz::ImageOf(*doc);
 
@@ -73,16 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KV_FUZZ_CHECK(read.droppedBytes < kv::kProjectRecordBytes + kv::kTitleBytes);
   kv::ApplyOpenedProject(*doc, read, "/music/FUZZ.KVP");
   KV_FUZZ_CHECK(kvfuzz::StoreHoldsOnlyDataBytes(*doc));
-  for (int p = read.highestPattern + 1; p < kv::kMaxPatterns; ++p) {
-    KV_FUZZ_CHECK(!PatternHasHits(*doc, p));
+  KV_FUZZ_CHECK(kvfuzz::PatternsEmpty(*doc, read.highestPattern + 1, kv::kMaxPatterns));
+  for (int p = read.highestPattern + 1; p < kv::kMaxPatterns; ++p)
     KV_FUZZ_CHECK(doc->patternNames[static_cast<std::size_t>(p)] == UntitledField());
-  }
   for (const auto& title : doc->patternNames) KV_FUZZ_CHECK(std::memchr(title.data(), 0, title.size()) != nullptr);
   KV_FUZZ_CHECK(std::memchr(doc->kitName.data(), 0, doc->kitName.size()) != nullptr);
 
   // The records the librarian copies from are the ones Open stored, in the same order.
   {
-    auto replay = std::make_unique<kv::Document>();
+    kv::Document* replay = &kvfuzz::FreshDocument(1);
     for (const kv::ProjectHitRecord& r : kv::ReadProjectRecords(bytes)) {
       KV_FUZZ_CHECK(r.pattern <= read.highestPattern && r.line < kv::kLines && r.step < kv::kMaxSteps);
       replay->store.Set(r.pattern, r.line, r.step, r.loudness);
@@ -94,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // except what the format cannot hold (patterns without hits).
   const Bytes saved = kv::EncodeProjectFile(*doc);
   {
-    auto again = std::make_unique<kv::Document>();
+    kv::Document* again = &kvfuzz::FreshDocument(2);
     const kv::ProjectReadResult reread = kv::ReadProjectBytes(saved, *again);
     KV_FUZZ_CHECK(reread.ok && reread.headerComplete && reread.skippedRecords == 0 && reread.droppedBytes == 0);
     kv::ApplyOpenedProject(*again, reread, "/music/AGAIN.KVP");

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <map>
+#include <new>
 
 namespace kvfuzz {
 
@@ -31,10 +33,26 @@ void WriteScratch(const std::string& path, std::span<const std::uint8_t> bytes) 
   ::close(fd);
 }
 
+namespace {
+// The targets run on one thread, so the checks may read the store's bytes directly.
+const std::uint8_t* StoreBytes(const kv::Document& doc) {
+  return const_cast<kv::Document&>(doc).store.Data();
+}
+}  // namespace
+
+kv::Document& FreshDocument(int slot) {
+  alignas(kv::Document) static unsigned char storage[kDocumentSlots][sizeof(kv::Document)];
+  static bool built[kDocumentSlots] = {};
+  KV_FUZZ_CHECK(slot >= 0 && slot < kDocumentSlots);
+  auto* doc = reinterpret_cast<kv::Document*>(storage[slot]);
+  if (built[slot]) doc->~Document();
+  built[slot] = true;
+  return *new (storage[slot]) kv::Document();
+}
+
 DocumentImage ImageOf(const kv::Document& doc) {
   DocumentImage image;
-  image.store.resize(kv::kStoreBytes);
-  for (std::size_t i = 0; i < image.store.size(); ++i) image.store[i] = doc.store.ByteAt(i);
+  image.store.assign(StoreBytes(doc), StoreBytes(doc) + kv::kStoreBytes);
   for (const auto& title : doc.patternNames) image.titles.emplace_back(title.begin(), title.end());
   image.song.assign(doc.songVector.begin(), doc.songVector.end());
   const auto kit = doc.kit.Encode();
@@ -79,10 +97,27 @@ void FillWorkingDocument(kv::Document& doc) {
   doc.modified = true;
 }
 
-bool StoreHoldsOnlyDataBytes(const kv::Document& doc) {
-  for (std::size_t i = 0; i < kv::kStoreBytes; ++i)
-    if (doc.store.ByteAt(i) > 127) return false;
+bool PatternsEmpty(const kv::Document& doc, int first, int end) {
+  const std::uint8_t* bytes = StoreBytes(doc);
+  std::uint8_t any = 0;
+  for (std::size_t i = kv::PatternStore::Offset(first, 0, 0); i < kv::PatternStore::Offset(end, 0, 0); ++i)
+    any |= bytes[i];
+  return any == 0;
+}
+
+bool NoHitsFromStep(const kv::Document& doc, int first, int end, int step) {
+  for (int p = first; p < end; ++p)
+    for (int line = 0; line < kv::kLines; ++line)
+      for (int s = step; s < kv::kMaxSteps; ++s)
+        if (doc.store.Get(p, line, s) != 0) return false;
   return true;
+}
+
+bool StoreHoldsOnlyDataBytes(const kv::Document& doc) {
+  const std::uint8_t* bytes = StoreBytes(doc);
+  std::uint8_t all = 0;
+  for (std::size_t i = 0; i < kv::kStoreBytes; ++i) all |= bytes[i];
+  return (all & 0x80) == 0;
 }
 
 }  // namespace kvfuzz

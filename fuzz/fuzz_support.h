@@ -1,4 +1,5 @@
-// What the fuzz targets share: a check that stops the run with a message (libFuzzer keeps the
+// What the fuzz targets share (built without coverage instrumentation: these checks walk the whole
+// store and would otherwise cost more than the code under test): a check that stops the run with a message (libFuzzer keeps the
 // input as a finding), a scratch file for readers that take a path, and a copy of everything a
 // reader may change in a document, for "nothing changed" and "read back the same" checks.
 #pragma once
@@ -30,6 +31,11 @@ using Bytes = std::vector<std::uint8_t>;
 const std::string& ScratchPath(const char* suffix);
 void WriteScratch(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// Documents are large (the store alone is 160000 bytes): each target reuses a few, built anew in
+// place for every input, rather than taking fresh pages from the allocator every time.
+kv::Document& FreshDocument(int slot);
+inline constexpr int kDocumentSlots = 3;
+
 // Everything of the document that a file reader or the import may change.
 struct DocumentImage {
   Bytes store;
@@ -56,5 +62,9 @@ void FillWorkingDocument(kv::Document& doc);
 
 // Every loudness byte of the store is a MIDI data byte.
 bool StoreHoldsOnlyDataBytes(const kv::Document& doc);
+// Patterns from `first` up to (not including) `end` hold no hit at all.
+bool PatternsEmpty(const kv::Document& doc, int first, int end);
+// Patterns from `first` up to `end` hold no hit at step `step` or after it.
+bool NoHitsFromStep(const kv::Document& doc, int first, int end, int step);
 
 }  // namespace kvfuzz

@@ -20,6 +20,7 @@
 #include "platform/file_io.h"
 #include "platform/pictures.h"
 #include "platform/window_messages.h"
+#include "platform/fonts.h"
 
 namespace kv {
 
@@ -74,7 +75,7 @@ KitWindow::KitWindow(FrameWindow& frame) : frame_(frame) {
   const LayoutUnits u = frame.units();
   CreateControls(this, kKitControls, u.unitX, u.unitY);
   if (QListWidget* l = list()) {
-    const int base = std::max(1, QFontMetrics(l->font()).averageCharWidth());
+    const int base = AverageCharWidth(QFontMetrics(l->font()));
     SetListTabStops(l, {kNameTabStop * base / 4, kKeyTabStop * base / 4});
   }
 

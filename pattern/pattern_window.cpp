@@ -65,7 +65,7 @@ void PatternWindow::SetPatternIndex(int index) {
 GridLayout PatternWindow::ComputeLayout() const {
   const int rowHeight = RowHeightFor(height());
   const QFontMetrics metrics(GridFont(rowHeight));
-  return ComputeGridLayout(width(), height(), metrics.averageCharWidth(), doc().divisionsPerBeat,
+  return ComputeGridLayout(width(), height(), AverageCharWidth(metrics), doc().divisionsPerBeat,
                            doc().beatsPerMeasure);
 }
 
@@ -129,7 +129,7 @@ void PatternWindow::paintEvent(QPaintEvent*) {
   const QFont font = GridFont(g.rowHeight);
   p.setFont(font);
   p.setPen(Qt::black);
-  const int average = QFontMetrics(font).averageCharWidth();
+  const int average = AverageCharWidth(QFontMetrics(font));
   nameColumnRect_ = QRect(0, g.gridTop, g.gridLeft, 25 * g.rowHeight);
   QTextOption option(Qt::AlignLeft | Qt::AlignTop);
   option.setTabArray({static_cast<qreal>(15 * average)});

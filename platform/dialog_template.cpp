@@ -29,7 +29,7 @@ TemplateDialog::TemplateDialog(const DialogTemplate& tmpl, QWidget* owner) : QDi
   setFont(OldFont(QString::fromLatin1(tmpl.fontFace ? tmpl.fontFace : "Helv"), tmpl.pointSize));
   // Dialog units: a quarter of the average character width and an eighth of the font's height.
   const QFontMetrics metrics(font());
-  baseX_ = std::max(1, metrics.averageCharWidth());
+  baseX_ = AverageCharWidth(metrics);
   baseY_ = std::max(1, metrics.height());
   const QRect frame = MapDialogRect(tmpl.x, tmpl.y, tmpl.width, tmpl.height);
   setFixedSize(frame.size());

@@ -1,5 +1,6 @@
 #include "platform/fonts.h"
 
+#include <QFontMetrics>
 #include <QStringList>
 
 namespace kv {
@@ -28,6 +29,15 @@ QFont OldPixelFont(const QString& face, int pixelHeight, bool bold) {
   font.setPixelSize(std::max(1, pixelHeight));
   font.setBold(bold);
   return font;
+}
+
+}  // namespace kv
+
+namespace kv {
+
+int AverageCharWidth(const QFontMetrics& metrics) {
+  const int total = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  return std::max(1, (total / 26 + 1) / 2);
 }
 
 }  // namespace kv

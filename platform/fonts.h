@@ -14,3 +14,14 @@ KVPLATFORM_EXPORT QFont OldFont(const QString& face, int pointSize, bool bold = 
 KVPLATFORM_EXPORT QFont OldPixelFont(const QString& face, int pixelHeight, bool bold = false);
 
 }  // namespace kv
+
+class QFontMetrics;
+
+namespace kv {
+
+// The old average character width: the mean advance of the 52 letters, rounded, as the old
+// platform measured its dialog base units. Wider than Qt's averageCharWidth for most faces, so
+// texts laid out in these units fit their controls.
+KVPLATFORM_EXPORT int AverageCharWidth(const QFontMetrics& metrics);
+
+}  // namespace kv

@@ -92,7 +92,7 @@ void SelectRow(QListWidget* list, int row) {
 }
 
 void SetTabStopsInDialogUnits(QListWidget* list, std::initializer_list<int> dialogUnits) {
-  const int average = QFontMetrics(list->font()).averageCharWidth();
+  const int average = AverageCharWidth(QFontMetrics(list->font()));
   std::vector<int> pixels;
   for (int units : dialogUnits) pixels.push_back((units * average + 2) / 4);
   SetListTabStops(list, pixels);

@@ -26,12 +26,14 @@ namespace kvtool {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"pattern", true}, {"song", false},  {"start", true},  {"output", true},
+constexpr OptionSpec kOptions[] = {{"pattern", true}, {"song", false},   {"start", true},  {"output", true},
                                    {"tempo", true},   {"seconds", true}, {"channel", true}};
 
 std::atomic<bool> interrupted{false};
 
-void OnSignal(int) { interrupted.store(true); }
+void OnSignal(int) {
+  interrupted.store(true);
+}
 
 bool HasOutput(const std::string& name) {
   for (const auto& d : kv::OutputDevices())
@@ -90,12 +92,11 @@ int RunPlay(std::span<const std::string> args) {
 
   if (selection->song) kv::FillSongPlayBuffer(*doc);
   doc->currentPattern.store(static_cast<std::int16_t>(selection->patternIndex));
-  const auto started = KVPLAYBACK(doc->store.Data(), doc->kit.entries.data(), doc->divisionsPerBeat,
-                                  static_cast<std::int16_t>(tempo.value_or(doc->tempo)),
-                                  selection->song ? kv::PLAY_SONG : kv::PLAY_PATTERN, &doc->currentPattern,
-                                  static_cast<std::int16_t>(channel.value_or(doc->midiChannel)), doc->beatsPerMeasure,
-                                  doc->stepTable.data(), doc->songPlayBuffer.data(),
-                                  static_cast<std::int16_t>(selection->songStart));
+  const auto started = KVPLAYBACK(
+      doc->store.Data(), doc->kit.entries.data(), doc->divisionsPerBeat,
+      static_cast<std::int16_t>(tempo.value_or(doc->tempo)), selection->song ? kv::PLAY_SONG : kv::PLAY_PATTERN,
+      &doc->currentPattern, static_cast<std::int16_t>(channel.value_or(doc->midiChannel)), doc->beatsPerMeasure,
+      doc->stepTable.data(), doc->songPlayBuffer.data(), static_cast<std::int16_t>(selection->songStart));
   std::error_code ec;
   if (!started) {
     std::filesystem::remove_all(folder, ec);

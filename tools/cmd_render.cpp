@@ -16,8 +16,8 @@ namespace kvtool {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"pattern", true}, {"passes", true}, {"song", false}, {"start", true},
-                                   {"soundfont", true}};
+constexpr OptionSpec kOptions[] = {
+    {"pattern", true}, {"passes", true}, {"song", false}, {"start", true}, {"soundfont", true}};
 
 int RunRender(std::span<const std::string> args) {
   const ParsedArgs parsed = ParseArgs(args, kOptions, 2, 2);

@@ -323,21 +323,3 @@ TEST_F(ButtonTest, TheClassNameIsMatchedWithoutRegardToCase) {
 }
 
 }  // namespace
-namespace {
-TEST_F(ButtonTest, ZZSnapshot) {
-  parent.resize(420, 200);
-  parent.setStyleSheet("background: #c0c0c0");
-  int x = 5;
-  for (int id : {30, 32, 33, 34, 31}) { Make(id, 0, {"", 0, "", 0, x, 5, 0, 0}); x += 36; }
-  x = 200;
-  for (int id : {53, 50, 51, 52}) { Make(id, 0, {"", 0, "", 0, x, 5, 0, 0}); x += id == 53 ? 36 : 20; }
-  x = 5;
-  for (int id : {18, 19, 20}) { Make(id, 0, {"", 0, "", 0, x, 50, 0, 0}); x += 28; }
-  x = 100;
-  for (int id : {1, 2, 6, 7}) { auto* b = Make(id, id == 1 ? 1 : 0, {"", 0, "", 0, x, 50, 0, 0}); x += 68; if (id == 7) b->setEnabled(false); }
-  kv::SetDisplayForTesting(kEga);
-  x = 100;
-  for (int id : {1, 2, 6, 9}) { Make(id, 0, {"", 0, "", 0, x, 100, 0, 0}); x += 68; }
-  parent.grab().save("/tmp/snap.png");
-}
-}

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QListWidget>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "engine/device_config.h"
 #include "engine/device_config_dialog.h"
@@ -19,8 +19,12 @@
 
 namespace {
 
-std::string Read(const char* key) { return kv::GetProfileString("Midi Settings", key, "(absent)", kv::ProfilePath()); }
-void Store(const char* key, const char* value) { kv::WriteProfileString("Midi Settings", key, value, kv::ProfilePath()); }
+std::string Read(const char* key) {
+  return kv::GetProfileString("Midi Settings", key, "(absent)", kv::ProfilePath());
+}
+void Store(const char* key, const char* value) {
+  kv::WriteProfileString("Midi Settings", key, value, kv::ProfilePath());
+}
 
 QStringList Rows(kv::TemplateDialog& d, int id) {
   QStringList rows;
@@ -35,7 +39,9 @@ void Pick(kv::TemplateDialog& d, int id, int row) {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
 }
 
-bool Checked(kv::TemplateDialog& d) { return kv::IsChecked(&d, kv::IDC_MIDI_THRU); }
+bool Checked(kv::TemplateDialog& d) {
+  return kv::IsChecked(&d, kv::IDC_MIDI_THRU);
+}
 
 class ConfigureDialogTest : public ::testing::Test {
  protected:
@@ -132,7 +138,8 @@ TEST_F(ConfigureDialogTest, TheThruBoxFollowsTheFileOnlyWhenAnInputIsStored) {
     const char* thru;
     bool checked;
   };
-  for (const Case c : {Case{"Loopback In", "ON", true}, Case{"Loopback In", "OFF", false}, Case{"<none>", "ON", false}}) {
+  for (const Case c :
+       {Case{"Loopback In", "ON", true}, Case{"Loopback In", "OFF", false}, Case{"<none>", "ON", false}}) {
     SCOPED_TRACE(std::string(c.input) + " / " + c.thru);
     std::remove(kv::ProfilePath().c_str());
     Store("Input", c.input);

@@ -16,14 +16,12 @@ TEST(StablePortName, DropsOnlyTheVolatileClientAndPortNumbers) {
     const char* raw;
     const char* stable;
   };
-  for (const Case c : {Case{"USB MIDI Interface:USB MIDI Interface MIDI 1 24:0", "USB MIDI Interface:USB MIDI Interface MIDI 1"},
-                       Case{"Midi Through:Midi Through Port-0 14:0", "Midi Through:Midi Through Port-0"},
-                       Case{"system:midi_playback_1", "system:midi_playback_1"},
-                       Case{"a2j:Synth 128:0", "a2j:Synth"},
-                       Case{"Synth 12:", "Synth 12:"},
-                       Case{"Synth :3", "Synth :3"},
-                       Case{"Port 5", "Port 5"},
-                       Case{"128:0", "128:0"}}) {
+  for (const Case c :
+       {Case{"USB MIDI Interface:USB MIDI Interface MIDI 1 24:0", "USB MIDI Interface:USB MIDI Interface MIDI 1"},
+        Case{"Midi Through:Midi Through Port-0 14:0", "Midi Through:Midi Through Port-0"},
+        Case{"system:midi_playback_1", "system:midi_playback_1"}, Case{"a2j:Synth 128:0", "a2j:Synth"},
+        Case{"Synth 12:", "Synth 12:"}, Case{"Synth :3", "Synth :3"}, Case{"Port 5", "Port 5"},
+        Case{"128:0", "128:0"}}) {
     EXPECT_EQ(kv::StablePortName(c.raw), c.stable) << c.raw;
   }
 }

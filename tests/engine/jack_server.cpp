@@ -77,6 +77,8 @@ void JackServer::Kill() {
   pid_ = -1;
 }
 
-JackServer::~JackServer() { Kill(); }
+JackServer::~JackServer() {
+  Kill();
+}
 
 }  // namespace kvtest

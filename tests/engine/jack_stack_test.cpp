@@ -10,9 +10,9 @@
 #include <mutex>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
-#include <gtest/gtest.h>
 
 #include "engine/builtin_synth.h"
 #include "engine/devices.h"
@@ -59,9 +59,9 @@ class Receiver {
     for (std::size_t i = 0; i < m->size() && i < 3; ++i) msg.bytes[i] = (*m)[i];
     msg.size = static_cast<std::uint8_t>(std::min<std::size_t>(m->size(), 3));
     std::lock_guard lock(r->mutex_);
-    r->messages_.push_back({msg, std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count()});
+    r->messages_.push_back(
+        {msg, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                  .count()});
   }
   // Constructed before the port, whose thread may call back at once.
   std::mutex mutex_;
@@ -154,7 +154,7 @@ TEST_F(JackStack, NotesFromAJackPortAreRecordedWithTheirStep) {
   Store("Input", input);
   Store("Midi Thru", "ON");
   ASSERT_EQ(Play(kv::PLAY_RECORD, 60, 2), 1);  // 500 ms per step
-  std::this_thread::sleep_for(700ms);           // the tick of step 0 has played, step 1 comes at 1 s
+  std::this_thread::sleep_for(700ms);          // the tick of step 0 has played, step 1 comes at 1 s
   const unsigned char note[] = {0x99, 36, 100};
   keyboard.sendMessage(note, 3);
   ASSERT_TRUE(sink.WaitForMessage(kv::WMU_RECORD_NOTE, 2000ms));
@@ -260,9 +260,10 @@ TEST_F(JackStack, TheBuiltInSynthesizerPlaysThroughJackWithItsNotesOnTheGrid) {
   const double intercept = (sx - slope * sk) / n;
   double worst = 0;
   for (std::size_t i = 0; i < ks.size(); ++i) worst = std::max(worst, std::abs(xs[i] - (intercept + slope * ks[i])));
-  std::printf("built-in synthesizer over JACK: %zu onsets, fitted period %.1f frames (nominal %.1f), worst distance "
-              "from the fitted grid %.1f frames\n",
-              onsets.size(), slope, period, worst);
+  std::printf(
+      "built-in synthesizer over JACK: %zu onsets, fitted period %.1f frames (nominal %.1f), worst distance "
+      "from the fitted grid %.1f frames\n",
+      onsets.size(), slope, period, worst);
   EXPECT_NEAR(slope, period, period * 0.03);
   // A generous bound: the dummy driver is not real-time and its cycles bunch up on a busy machine.
   // The exact placement on the sample is shown by the offline render and the timing benchmark.

@@ -43,16 +43,15 @@ TEST_P(InputFilter, KeepsOnlyNoteOnsOfTheEnginesChannel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, InputFilter,
-    ::testing::Values(InputCase{"note_on_channel_10", 0x99, 36, 100, false, true, false},
-                      InputCase{"note_on_channel_10_thru", 0x99, 36, 100, true, true, true},
-                      InputCase{"velocity_0_is_passed_on", 0x99, 40, 0, true, true, true},
-                      InputCase{"note_on_channel_9", 0x98, 36, 100, true, false, false},
-                      InputCase{"note_off_channel_10", 0x89, 36, 64, true, false, false},
-                      InputCase{"control_change_channel_10", 0xB9, 7, 100, true, false, false},
-                      InputCase{"clock", 0xF8, 0, 0, true, false, false}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Messages, InputFilter,
+                         ::testing::Values(InputCase{"note_on_channel_10", 0x99, 36, 100, false, true, false},
+                                           InputCase{"note_on_channel_10_thru", 0x99, 36, 100, true, true, true},
+                                           InputCase{"velocity_0_is_passed_on", 0x99, 40, 0, true, true, true},
+                                           InputCase{"note_on_channel_9", 0x98, 36, 100, true, false, false},
+                                           InputCase{"note_off_channel_10", 0x89, 36, 64, true, false, false},
+                                           InputCase{"control_change_channel_10", 0xB9, 7, 100, true, false, false},
+                                           InputCase{"clock", 0xF8, 0, 0, true, false, false}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(MidiInput, OnlyShortMessagesAreHandled) {
   EngineRig rig;

@@ -47,8 +47,11 @@ class RecordingSink final : public kv::NotifierSink {
     return false;
   }
   bool WaitForMessage(int message, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
-    return WaitFor([message](const kv::NotifierItem& i) { return i.kind != kv::NotifierItem::Kind::Error && i.message == message; },
-                   timeout);
+    return WaitFor(
+        [message](const kv::NotifierItem& i) {
+          return i.kind != kv::NotifierItem::Kind::Error && i.message == message;
+        },
+        timeout);
   }
 
  private:

@@ -41,7 +41,8 @@ TEST(TickSchedule, NoDriftOverAnyLengthOfPlayback) {
     const auto s = kv::TickSchedule::ForTempo(1000, c.tempo, c.divisions);
     const std::uint64_t perMinute = static_cast<std::uint64_t>(c.tempo) * static_cast<std::uint64_t>(c.divisions);
     for (std::uint64_t k : {perMinute * 5, perMinute * 60 * 24, perMinute * 60 * 24 * 365}) {
-      EXPECT_EQ(s.DueNs(k) - 1000, ExactDue(k, c.tempo, c.divisions)) << c.tempo << " x " << c.divisions << " tick " << k;
+      EXPECT_EQ(s.DueNs(k) - 1000, ExactDue(k, c.tempo, c.divisions))
+          << c.tempo << " x " << c.divisions << " tick " << k;
     }
     EXPECT_EQ(s.DueNs(perMinute * 5) - 1000, 300'000'000'000LL) << "five minutes of ticks end at five minutes";
   }

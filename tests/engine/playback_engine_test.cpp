@@ -20,7 +20,9 @@ namespace {
 using namespace std::chrono_literals;
 using kv::MidiMessage;
 
-void Store(const char* key, const char* value) { kv::WriteProfileString("Midi Settings", key, value, kv::ProfilePath()); }
+void Store(const char* key, const char* value) {
+  kv::WriteProfileString("Midi Settings", key, value, kv::ProfilePath());
+}
 
 class PlaybackEngine : public ::testing::Test {
  protected:
@@ -237,7 +239,8 @@ TEST_F(PlaybackEngine, ADeviceThatGoesAwayEndsThePlaybackWithAMessage) {
   EXPECT_EQ(kv::OpenLoopbackOutputs(), 0);
   const auto items = sink.Items();
   ASSERT_GE(items.size(), 2u);
-  const auto error = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.kind == kv::NotifierItem::Kind::Error; });
+  const auto error =
+      std::find_if(items.begin(), items.end(), [](const auto& i) { return i.kind == kv::NotifierItem::Kind::Error; });
   ASSERT_NE(error, items.end());
   EXPECT_EQ(error->message, kv::kErrorDeviceLost);
   EXPECT_EQ(kv::EngineErrorText(error->message),

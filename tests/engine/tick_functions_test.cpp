@@ -10,7 +10,9 @@ using kv::MidiMessage;
 using kvtest::EngineRig;
 using kvtest::MakeLong;
 
-MidiMessage AllNotesOff(int channel) { return MidiMessage::Short(static_cast<std::uint8_t>(0xAF + channel), 123, 0); }
+MidiMessage AllNotesOff(int channel) {
+  return MidiMessage::Short(static_cast<std::uint8_t>(0xAF + channel), 123, 0);
+}
 MidiMessage NoteOn(int channel, int key, int velocity) {
   return MidiMessage::Short(static_cast<std::uint8_t>(0x8F + channel), static_cast<std::uint8_t>(key),
                             static_cast<std::uint8_t>(velocity));
@@ -64,7 +66,8 @@ TEST_P(PatternGrid, PositionIsPostedAtEveryBeatWithBeatAndPatternNumber) {
   std::vector<kvtest::PostedMessage> expected;
   for (int t = 0; t < 2 * steps; ++t) {
     const int column = t % steps;
-    if (column % divisions == 0) expected.push_back({t, kv::WMU_POSITION, 0, MakeLong(column / divisions + 1, 7), false});
+    if (column % divisions == 0)
+      expected.push_back({t, kv::WMU_POSITION, 0, MakeLong(column / divisions + 1, 7), false});
   }
   EXPECT_EQ(rig.poster.posted, expected);
 }
@@ -118,8 +121,8 @@ TEST(TickPattern, StatusBytesComeFromTheChannel) {
 
 TEST(TickPattern, SendsTheLowByteOfTheKitKeyAndNeverADataByteAbove127) {
   EngineRig rig;
-  rig.doc.kit.SetKey(0, 0x0124);   // the engine sends the key's low byte
-  rig.doc.kit.SetKey(1, 200);      // not a MIDI key: kept to 7 bits
+  rig.doc.kit.SetKey(0, 0x0124);  // the engine sends the key's low byte
+  rig.doc.kit.SetKey(1, 200);     // not a MIDI key: kept to 7 bits
   rig.doc.store.Set(0, 0, 0, 100);
   rig.doc.store.Set(0, 1, 0, 200);  // not a loudness the program writes
   rig.Run(1, false);
@@ -183,7 +186,8 @@ TEST(TickSong, PlaysEachPatternOnePassFromTheStartAndStopsAfterTheLastTick) {
 TEST(TickSong, ASongOfAll300PositionsEndsAfterTheLastOne) {
   EngineRig rig;
   rig.Configure(2, 3, 10);
-  for (int i = 0; i < kv::kSongEntries; ++i) rig.doc.songPlayBuffer[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(i % 100);
+  for (int i = 0; i < kv::kSongEntries; ++i)
+    rig.doc.songPlayBuffer[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(i % 100);
   // What lies after the 300 entries is not the song's (the old buffer left it uninitialised).
   for (std::size_t i = kv::kSongEntries; i < rig.doc.songPlayBuffer.size(); ++i) rig.doc.songPlayBuffer[i] = 4;
   rig.state.playing.store(1);

@@ -179,7 +179,6 @@ TEST_F(ConversionFixture, TwoLinesMappedToOneLeaveTheHigherOneThereAndTheirOwnLi
     d.Command(kConversionNewButton);
     MapLine(d, 2, 7);
     MapLine(d, 9, 7);
-    d.grab().save("/tmp/a2_conv.png");
     const QStringList rows = Rows(&d, kConversionList);
     EXPECT_EQ(rows[2], "\tSnare\t38\tDst7\t67");
     EXPECT_TRUE(rows[9].endsWith("\tDst7\t67"));

@@ -108,7 +108,6 @@ TEST_F(KitUiFixture, StartsMinimizedAtTheRightOfTheClientWithItsControlsAndTheSt
   for (int line = 0; line < kLines; ++line) expected << Row(doc().kit, line);
   EXPECT_EQ(Rows(kit, kKitList), expected);
   EXPECT_EQ(Rows(kit, kKitList)[0], "\tKick\t36");
-  kit->grab().save("/tmp/a2_kit.png"); frame().grab().save("/tmp/a2_frame.png");
   auto* list = qobject_cast<QListWidget*>(FindControl(kit, kKitList));
   EXPECT_EQ(list->currentRow(), 0);
   EXPECT_EQ(kit->currentKitEntry(), 0);

@@ -5,6 +5,7 @@
 #include "platform/dialog_template.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
+#include "platform/fonts.h"
 
 namespace kv {
 namespace {
@@ -34,8 +35,8 @@ class TestDialog : public TemplateDialog {
 TEST(DialogTemplate, DialogUnitsFollowTheTemplateFont) {
   TestDialog dialog(kTemplate, nullptr);
   const QFontMetrics m(dialog.font());
-  EXPECT_EQ(dialog.size(), QSize(160 * m.averageCharWidth() / 4, 80 * m.height() / 8));
-  EXPECT_EQ(dialog.Item(1)->geometry().topLeft(), QPoint(4 * m.averageCharWidth() / 4, 40 * m.height() / 8));
+  EXPECT_EQ(dialog.size(), QSize(160 * AverageCharWidth(m) / 4, 80 * m.height() / 8));
+  EXPECT_EQ(dialog.Item(1)->geometry().topLeft(), QPoint(4 * AverageCharWidth(m) / 4, 40 * m.height() / 8));
   EXPECT_EQ(dialog.windowTitle(), "Test Box");
   EXPECT_EQ(dialog.objectName(), "TESTBOX");
 }

@@ -1,0 +1,110 @@
+// kvtool devices, play and render as a user runs them: output, exit codes, the files written.
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "app/project_file.h"
+#include "engine/builtin_synth.h"
+#include "engine/wav_file.h"
+#include "platform/file_io.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct ToolRun {
+  int exitCode;
+  std::string out;  // stdout and stderr together
+};
+
+ToolRun Kvtool(const std::string& arguments, const std::string& environment = "") {
+  const std::string command = environment + " " + KVTOOL_PATH + " " + arguments + " 2>&1";
+  ToolRun r{-1, {}};
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  std::array<char, 4096> buffer{};
+  while (std::fgets(buffer.data(), buffer.size(), pipe)) r.out += buffer.data();
+  const int status = pclose(pipe);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+class KvtoolEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kv::Document doc;
+    for (int line = 0; line < kv::kLines; ++line) doc.kit.SetKey(line, static_cast<std::int16_t>(35 + line));
+    doc.tempo = 240;
+    doc.divisionsPerBeat = 4;
+    for (int c = 0; c < 16; c += 4) doc.store.Set(0, 0, c, 100);
+    doc.store.Set(1, 3, 0, 90);
+    doc.songVector[0] = 1;
+    doc.songVector[1] = 2;
+    doc.patternCount = 2;
+    ASSERT_TRUE(kv::WriteProjectFile(project, doc));
+  }
+  kvtest::TempDir dir;
+  std::string project = dir.File("beat.kvp");
+};
+
+TEST_F(KvtoolEngine, DevicesListsTheSynthesizerFirstAndTheLoopbacksWhenEnabled) {
+  const ToolRun r = Kvtool("devices", "KVPRO_VIRTUAL_MIDI=1");
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.out.rfind("out\tBuilt-in Synthesizer\nout\tLoopback Out\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("in\tLoopback In\n"), std::string::npos) << r.out;
+}
+
+TEST_F(KvtoolEngine, RenderWritesSixteenBitStereoAtTheTickGrid) {
+  if (!std::filesystem::exists(kv::kDefaultSoundFont)) GTEST_SKIP() << "TimGM6mb is not installed";
+  const std::string wav = dir.File("out.wav");
+  const ToolRun r = Kvtool("render " + project + " " + wav + " --song");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("32 ticks"), std::string::npos) << r.out;
+  const auto bytes = kv::ReadFileBytes(wav, 64 << 20);
+  ASSERT_TRUE(bytes);
+  int rate = 0, channels = 0;
+  std::vector<std::int16_t> samples;
+  ASSERT_TRUE(kv::DecodeWav16(*bytes, rate, channels, samples));
+  EXPECT_EQ(rate, 44100);
+  EXPECT_EQ(channels, 2);
+  EXPECT_GE(samples.size() / 2, 44100u * 2) << "two measures at 240 BPM last two seconds";
+}
+
+TEST_F(KvtoolEngine, PlayUsesTheDeviceNamedAndEndsWithTheSong) {
+  const ToolRun r = Kvtool("play " + project + " --song --output \"Loopback Out\"", "KVPRO_VIRTUAL_MIDI=1");
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  const ToolRun timed =
+      Kvtool("play " + project + " --pattern 2 --seconds 1 --output \"Loopback Out\"", "KVPRO_VIRTUAL_MIDI=1");
+  EXPECT_EQ(timed.exitCode, 0) << timed.out;
+}
+
+TEST_F(KvtoolEngine, ErrorsNameTheFileOrDeviceAndUseTheExitCodes) {
+  struct Case {
+    std::string arguments;
+    int exitCode;
+    std::string says;
+  };
+  const std::string missing = dir.File("missing.kvp");
+  for (const Case& c :
+       {Case{"play", 64, "usage: kvtool play"}, Case{"play " + project + " --tempo 400", 64, "--tempo"},
+        Case{"play " + project + " --pattern 0", 64, "--pattern"},
+        Case{"play " + project + " --start 1", 64, "--start goes with --song"},
+        Case{"play " + project + " --output Nowhere", 2, "\"Nowhere\""}, Case{"play " + missing, 2, missing},
+        Case{"play " + project + " --song --start 5", 2, "past its end"},
+        Case{"render " + project, 64, "usage: kvtool render"},
+        Case{"render " + project + " " + dir.File("x.wav") + " --soundfont /no/such.sf2", 2, "/no/such.sf2"},
+        Case{"render " + missing + " " + dir.File("x.wav"), 2, missing},
+        Case{"render " + project + " " + dir.File("no/such/dir/x.wav"), 2, "x.wav"},
+        Case{"devices extra", 64, "usage: kvtool devices"}}) {
+    const ToolRun r = Kvtool(c.arguments, "KVPRO_VIRTUAL_MIDI=1");
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.arguments << "\n" << r.out;
+  }
+}
+
+}  // namespace
