@@ -59,6 +59,19 @@ std::vector<MenuPopup> MenuTable(bool patternMenu) {
   return menus;
 }
 
+QList<QKeySequence> MenuShortcuts(int command) {
+  switch (command) {
+    case cmd::FileNew:
+      return {QKeySequence(Qt::CTRL | Qt::Key_N)};
+    case cmd::FileOpen:
+      return {QKeySequence(Qt::CTRL | Qt::Key_O)};
+    case cmd::FileSave:
+      return {QKeySequence(Qt::CTRL | Qt::Key_S)};
+    default:
+      return {};
+  }
+}
+
 namespace {
 void AddItems(QMenu* menu, const std::vector<MenuItem>& items) {
   for (const auto& item : items) {
@@ -69,6 +82,8 @@ void AddItems(QMenu* menu, const std::vector<MenuItem>& items) {
     } else {
       QAction* action = menu->addAction(QString::fromLatin1(item.text));
       action->setData(item.command);
+      // The menu shows the keys beside the item's own text, which stays as it is.
+      action->setShortcuts(MenuShortcuts(item.command));
     }
   }
 }

@@ -2,6 +2,8 @@
 // built from one table of items.
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QMenu>
 #include <QMenuBar>
 #include <QString>
@@ -23,7 +25,12 @@ struct MenuPopup {
 // "PATTMENU" when `patternMenu`, else "KVMENU". "&Help" is the last popup.
 std::vector<MenuPopup> MenuTable(bool patternMenu);
 
-// Builds the popups as menus owned by `owner`; every action carries its command number as data.
+// The keys of a menu command (Ctrl+N, Ctrl+O, Ctrl+S for the file commands), empty for most. Both
+// menus carry them; only the installed one is in the menu bar, so a key never means two actions.
+QList<QKeySequence> MenuShortcuts(int command);
+
+// Builds the popups as menus owned by `owner`; every action carries its command number as data and
+// the keys of MenuShortcuts.
 std::vector<QMenu*> BuildMenus(const std::vector<MenuPopup>& table, QWidget* owner);
 
 // The command number an action carries, 0 for none.

@@ -13,6 +13,7 @@
 #include "app/frame_window.h"
 #include "app/messages.h"
 #include "app/show_message.h"
+#include "app/startup_check.h"
 #include "app/tool_windows.h"
 #include "kit/kit_file.h"
 #include "pattern/pattern_window.h"
@@ -24,10 +25,14 @@ namespace kv {
 bool LoadButtonLibrary() {
   static QLibrary library;
   if (library.isLoaded()) return true;
-  library.setFileName(QCoreApplication::applicationDirPath() + "/zkctrl");
-  if (library.load()) return true;
-  library.setFileName("zkctrl");
-  return library.load();
+  // Beside the program in the build tree, in ../lib when installed; the loader's own search path
+  // last. The loader does not search the program's RUNPATH for a library the Qt core opens.
+  const QString folder = QCoreApplication::applicationDirPath();
+  for (const QString& name : {folder + "/zkctrl", folder + "/../lib/zkctrl", QStringLiteral("zkctrl")}) {
+    library.setFileName(name);
+    if (library.load()) return true;
+  }
+  return false;
 }
 
 std::unique_ptr<FrameWindow> CreateMainWindows(Document& doc) {
@@ -64,7 +69,8 @@ int RunProgram(int argc, char** argv) {
                    BoxIcon::Exclamation);
     return 0;
   }
-  LoadButtonLibrary();
+  const bool buttonsLoaded = LoadButtonLibrary();
+  if (int exitCode = 0; RunStartupCheckIfAsked(buttonsLoaded, exitCode)) return exitCode;
   ReadConfiguration();
   std::unique_ptr<FrameWindow> frame = CreateMainWindows(*doc);
   QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);

@@ -16,6 +16,8 @@ namespace {
 // The thread wakes at least this often while waiting, so a stop request is seen promptly even at
 // the slowest tempo (3.75 s per tick).
 constexpr std::int64_t kStopPollNs = 5'000'000;
+// How long before a tick the thread stops sleeping and waits awake (2 % of a core at 10.7 ms).
+constexpr std::int64_t kSpinNs = 250'000;
 }  // namespace
 
 std::int64_t SteadyNowNs() {
@@ -83,8 +85,12 @@ void PeriodicTimer::Run() {
     for (;;) {
       if (stopRequested_.load(std::memory_order_acquire)) return;
       const std::int64_t now = SteadyNowNs();
-      if (now >= wake) break;
-      SleepUntilNs(std::min(wake, now + kStopPollNs));
+      if (now >= wake - kSpinNs) break;
+      SleepUntilNs(std::min(wake - kSpinNs, now + kStopPollNs));
+    }
+    // The last stretch is waited out awake: an idle core (or a virtual one) can take a
+    // millisecond to wake from a sleep, far longer than this spin costs.
+    while (SteadyNowNs() < wake) {
     }
     if (stopRequested_.load(std::memory_order_acquire)) return;
     // After a stall (a suspended machine, a debugger) the ticks go on from now instead of

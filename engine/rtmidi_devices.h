@@ -15,6 +15,7 @@ struct RtMidiPort {
   int api = 0;         // RtMidi::Api
   unsigned index = 0;  // RtMidi's port number at the time of listing
   std::string name;    // the stable, unique name shown and stored
+  std::string raw;     // the name as the API gives it (JACK: the full port name)
 };
 
 // UI thread. Every output (destination) and input (source) port of every compiled API, in API

@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kv::Document* doc = &kvfuzz::FreshDocument(0);
   kvfuzz::FillWorkingDocument(*doc);
   const auto kitBefore = doc->kit.Encode();
-  const kvfuzz::DocumentImage before = kvfuzz::ImageOf(*doc);
+  static kvfuzz::DocumentImage before;
+  static kvfuzz::DocumentImage after;
+  kvfuzz::TakeImage(*doc, before);
 
   KV_FUZZ_CHECK(kv::LoadKitIntoDocument(*doc, path));
   const auto kit = doc->kit.Encode();
@@ -29,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KV_FUZZ_CHECK(doc->KitName() == kv::FileNameOf(path).substr(0, kv::kKitNameBytes - 1));
 
   // Only the kit, its name, the key map and the modified flag belong to a Load.
-  kvfuzz::DocumentImage after = kvfuzz::ImageOf(*doc);
+  kvfuzz::TakeImage(*doc, after);
   after.kit = before.kit;
   after.kitName = before.kitName;
   after.keyMap = before.keyMap;

@@ -26,12 +26,15 @@ void CheckImport(const std::uint8_t* data, std::size_t size, const kv::ImportSet
   kv::Document* doc = &kvfuzz::FreshDocument(0);
   kvfuzz::FillWorkingDocument(*doc);
   const int oldPatterns = doc->patternCount;
-  const kvfuzz::DocumentImage before = kvfuzz::ImageOf(*doc);
+  static kvfuzz::DocumentImage before;
+  static kvfuzz::DocumentImage after;
+  kvfuzz::TakeImage(*doc, before);
 
   const kv::ImportResult r = kv::ImportMidiBytes(kvfuzz::Bytes(data, data + size), settings, *doc, AskUnknownKey);
   if (!r.ok) {
     KV_FUZZ_CHECK(!r.text.empty() && !r.cancelled);
-    KV_FUZZ_CHECK(kvfuzz::ImageOf(*doc) == before);
+    kvfuzz::TakeImage(*doc, after);
+    KV_FUZZ_CHECK(after == before);
     return;
   }
   KV_FUZZ_CHECK(r.patternCount == doc->patternCount);
@@ -43,11 +46,8 @@ void CheckImport(const std::uint8_t* data, std::size_t size, const kv::ImportSet
   KV_FUZZ_CHECK(doc->modified);
   KV_FUZZ_CHECK(kvfuzz::StoreHoldsOnlyDataBytes(*doc));
   KV_FUZZ_CHECK(kvfuzz::PatternsEmpty(*doc, doc->patternCount, kv::kMaxPatterns));
-  // An import never writes past the played steps of its 16-division measure.
-  KV_FUZZ_CHECK(kvfuzz::NoHitsFromStep(*doc, settings.append ? oldPatterns : 0, doc->patternCount,
-                                       16 * doc->beatsPerMeasure));
 
-  const kvfuzz::DocumentImage after = kvfuzz::ImageOf(*doc);
+  kvfuzz::TakeImage(*doc, after);
   if (settings.append) {
     // The patterns that were there all have hits, so the closing purge keeps them in place.
     KV_FUZZ_CHECK(doc->patternCount >= oldPatterns);

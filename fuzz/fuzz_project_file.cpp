@@ -55,13 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(data, size);
   kv::Document* doc = &kvfuzz::FreshDocument(0);
   kvfuzz::FillWorkingDocument(*doc);
-  const kvfuzz::DocumentImage before = kvfuzz::ImageOf(*doc);
+  const bool ours = size >= 2 && data[0] == 'K' && data[1] == 'V';
+  static kvfuzz::DocumentImage before;
+  static kvfuzz::DocumentImage after;
+  if (!ours) kvfuzz::TakeImage(*doc, before);
 
   const kv::ProjectReadResult read = kv::ReadProjectBytes(bytes, *doc);
-  const bool ours = size >= 2 && data[0] == 'K' && data[1] == 'V';
   if (!ours) {
     KV_FUZZ_CHECK(!read.ok && read.message == 18);
-    KV_FUZZ_CHECK(kvfuzz::ImageOf(*doc) == before);
+    kvfuzz::TakeImage(*doc, after);
+    KV_FUZZ_CHECK(after == before);
     return 0;
   }
   KV_FUZZ_CHECK(read.ok && read.message == 0);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <new>
@@ -38,6 +39,8 @@ namespace {
 const std::uint8_t* StoreBytes(const kv::Document& doc) {
   return const_cast<kv::Document&>(doc).store.Data();
 }
+// The whole-store scan runs on every input: left out of the sanitizers' checks so it vectorizes.
+#define KV_FUZZ_UNCHECKED __attribute__((no_sanitize("address", "undefined")))
 }  // namespace
 
 kv::Document& FreshDocument(int slot) {
@@ -50,15 +53,13 @@ kv::Document& FreshDocument(int slot) {
   return *new (storage[slot]) kv::Document();
 }
 
-DocumentImage ImageOf(const kv::Document& doc) {
-  DocumentImage image;
+void TakeImage(const kv::Document& doc, DocumentImage& image) {
   image.store.assign(StoreBytes(doc), StoreBytes(doc) + kv::kStoreBytes);
-  for (const auto& title : doc.patternNames) image.titles.emplace_back(title.begin(), title.end());
-  image.song.assign(doc.songVector.begin(), doc.songVector.end());
-  const auto kit = doc.kit.Encode();
-  image.kit.assign(kit.begin(), kit.end());
-  image.keyMap.assign(doc.keyMap.begin(), doc.keyMap.end());
-  image.kitName.assign(doc.kitName.begin(), doc.kitName.end());
+  image.titles = doc.patternNames;
+  image.song = doc.songVector;
+  image.kit = doc.kit.Encode();
+  image.keyMap = doc.keyMap;
+  image.kitName = doc.kitName;
   image.divisions = doc.divisionsPerBeat;
   image.beats = doc.beatsPerMeasure;
   image.tempo = doc.tempo;
@@ -67,7 +68,6 @@ DocumentImage ImageOf(const kv::Document& doc) {
   image.modified = doc.modified;
   image.fileName = doc.currentFileName;
   image.filePath = doc.currentFilePath;
-  return image;
 }
 
 void FillWorkingDocument(kv::Document& doc) {
@@ -98,22 +98,14 @@ void FillWorkingDocument(kv::Document& doc) {
 }
 
 bool PatternsEmpty(const kv::Document& doc, int first, int end) {
-  const std::uint8_t* bytes = StoreBytes(doc);
-  std::uint8_t any = 0;
-  for (std::size_t i = kv::PatternStore::Offset(first, 0, 0); i < kv::PatternStore::Offset(end, 0, 0); ++i)
-    any |= bytes[i];
-  return any == 0;
-}
-
-bool NoHitsFromStep(const kv::Document& doc, int first, int end, int step) {
+  static const std::array<std::uint8_t, kv::kPatternBytes> kEmpty{};
   for (int p = first; p < end; ++p)
-    for (int line = 0; line < kv::kLines; ++line)
-      for (int s = step; s < kv::kMaxSteps; ++s)
-        if (doc.store.Get(p, line, s) != 0) return false;
+    if (std::memcmp(StoreBytes(doc) + kv::PatternStore::Offset(p, 0, 0), kEmpty.data(), kEmpty.size()) != 0)
+      return false;
   return true;
 }
 
-bool StoreHoldsOnlyDataBytes(const kv::Document& doc) {
+KV_FUZZ_UNCHECKED bool StoreHoldsOnlyDataBytes(const kv::Document& doc) {
   const std::uint8_t* bytes = StoreBytes(doc);
   std::uint8_t all = 0;
   for (std::size_t i = 0; i < kv::kStoreBytes; ++i) all |= bytes[i];

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <array>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,14 +37,15 @@ void WriteScratch(const std::string& path, std::span<const std::uint8_t> bytes);
 kv::Document& FreshDocument(int slot);
 inline constexpr int kDocumentSlots = 3;
 
-// Everything of the document that a file reader or the import may change.
+// Everything of the document that a file reader or the import may change. Fixed-size fields, so
+// taking an image into one kept across inputs allocates nothing.
 struct DocumentImage {
   Bytes store;
-  std::vector<std::string> titles;  // the 20 bytes of each title, as held
-  Bytes song;
-  Bytes kit;
-  Bytes keyMap;
-  std::string kitName;  // the 16 bytes, as held
+  std::array<std::array<char, kv::kTitleBytes>, kv::kMaxPatterns> titles{};  // as held, terminators and all
+  std::array<std::uint8_t, kv::kSongEntries> song{};
+  std::array<std::uint8_t, kv::kKitBytes> kit{};
+  std::array<std::uint8_t, kv::kLastMappedKey - kv::kFirstMappedKey + 1> keyMap{};
+  std::array<char, kv::kKitNameBytes> kitName{};
   int divisions = 0;
   int beats = 0;
   int tempo = 0;
@@ -54,7 +56,7 @@ struct DocumentImage {
   std::string filePath;
   bool operator==(const DocumentImage&) const = default;
 };
-DocumentImage ImageOf(const kv::Document& doc);
+void TakeImage(const kv::Document& doc, DocumentImage& image);
 
 // A document as a user leaves it: a kit with names and keys, three patterns with hits, titles,
 // a song, a file name. Readers that must leave a document as it was on failure start from it.
@@ -64,7 +66,5 @@ void FillWorkingDocument(kv::Document& doc);
 bool StoreHoldsOnlyDataBytes(const kv::Document& doc);
 // Patterns from `first` up to (not including) `end` hold no hit at all.
 bool PatternsEmpty(const kv::Document& doc, int first, int end);
-// Patterns from `first` up to `end` hold no hit at step `step` or after it.
-bool NoHitsFromStep(const kv::Document& doc, int first, int end, int step);
 
 }  // namespace kvfuzz

@@ -53,8 +53,9 @@ class ImportSettingsDialog : public TemplateDialog {
   void OnInit() override {
     SetItemText(kImportFileNameText, QString::fromStdString(fileName_));
     // The fields take no more characters than are read from them.
-    for (const auto& [id, chars] : {std::pair{kImportFromField, kMeasureChars}, std::pair{kImportToField, kMeasureChars},
-                                   std::pair{kImportChannelField, kChannelChars}})
+    for (const auto& [id, chars] :
+         {std::pair{kImportFromField, kMeasureChars}, std::pair{kImportToField, kMeasureChars},
+          std::pair{kImportChannelField, kChannelChars}})
       if (auto* edit = qobject_cast<QLineEdit*>(Item(id))) edit->setMaxLength(chars);
     if (QWidget* from = Item(kImportFromField)) from->setFocus();
   }

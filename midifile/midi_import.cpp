@@ -5,7 +5,6 @@
 
 #include "app/messages.h"
 #include "midifile/smf_reader.h"
-#include "pattern/purge.h"
 #include "platform/file_io.h"
 
 namespace kv {
@@ -125,7 +124,6 @@ void Commit(const Staging& staged, const ImportSettings& settings, Document& doc
   doc.patternCount = first + static_cast<int>(staged.patterns.size());
   doc.nextPatternNumber = doc.patternCount + 1;
   RebuildKeyMap(doc);
-  PurgePatterns(doc);
   doc.modified = true;
 }
 

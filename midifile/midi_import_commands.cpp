@@ -47,8 +47,7 @@ void ReportFailure(Document& doc, const ImportResult& result, const std::string&
     return;
   }
   const QString text = QString::fromStdString("Cannot import " + FileNameOf(path) + ": " + result.text + ".");
-  ShowMessageBox(QApplication::activeWindow(), text, "Kelvorama Professional", BoxButtons::Ok,
-                 BoxIcon::Exclamation);
+  ShowMessageBox(QApplication::activeWindow(), text, "Kelvorama Professional", BoxButtons::Ok, BoxIcon::Exclamation);
 }
 
 }  // namespace

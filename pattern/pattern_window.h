@@ -3,6 +3,8 @@
 // and stop buttons above. A left click sets or clears a hit, a right click plays the line once.
 #pragma once
 
+#include <optional>
+
 #include <QWidget>
 
 #include "pattern/grid_layout.h"
@@ -38,6 +40,17 @@ class PatternWindow : public QWidget {
   void ToggleHit(int line, int step);
   void AuditionLine(int line);
 
+  // The keyboard's cell. A cell has the focus from an arrow key until Escape or a mouse click into
+  // the window; meanwhile Enter and the space bar work on it as a left click on it would, and the
+  // space bar no longer plays. A focus cell is kept inside the steps of the measure.
+  std::optional<GridCell> focusCell() const;
+  void SetFocusCell(std::optional<GridCell> cell);
+  // A left click on (line, step) from the keyboard or an assistive tool: the window's pattern
+  // becomes current, then a waiting Clear beat, Clear a line or auto generation takes it, or the
+  // hit toggles with the checked loudness.
+  void ActivateCell(int line, int step);
+  const Document& document() const { return doc(); }
+
  protected:
   bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
@@ -51,11 +64,15 @@ class PatternWindow : public QWidget {
   void ReadLoudnessButtons();
   void LeftClick(int x, int y);
   void RightClick(int y);
+  bool CellKey(const QKeyEvent& e);
+  QRect FocusFrameRect(GridCell cell) const;
 
   FrameWindow& frame_;
   int patternIndex_;
   bool detached_ = false;
   QRect nameColumnRect_;
+  std::optional<GridCell> focusCell_;
+  GridCell lastFocusCell_{0, 0};  // where the next arrow key starts after Escape
 };
 
 }  // namespace kv

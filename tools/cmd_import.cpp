@@ -13,6 +13,7 @@
 #include "kit/kit_file.h"
 #include "midifile/midi_import.h"
 #include "tools/kvtool_args.h"
+#include "pattern/purge.h"
 #include "tools/kvtool_command.h"
 #include "tools/kvtool_project.h"
 
@@ -145,6 +146,8 @@ int RunImport(std::span<const std::string> args) {
                         " are not in the kit; give --map KEY=LINE for each, or --drop-unknown; nothing was written");
     Warn(in + ": the notes of key(s) " + KeyList(unmapped) + ", which the kit does not have, were dropped");
   }
+  // The program's import ends with its purge command; the tool does the same to the document.
+  kv::PurgePatterns(*doc);
   return SaveProjectForTool(out, *doc);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QFile>
 #include <QListWidget>
 #include <QTest>
 
@@ -205,6 +206,10 @@ TEST_F(ConfigureDialogTest, TheOkButtonIsThePictureButtonWhenTheButtonLibraryIsL
   if (kv::IsControlClassRegistered("ZkCtrl")) {
     EXPECT_NE(className, "QPushButton");
   }
+}
+
+TEST(Kvlib2Resources, TheLibraryCarriesItsIcon) {
+  EXPECT_TRUE(QFile::exists(":/kvlib2/icons/ICON_1.png"));
 }
 
 }  // namespace

@@ -134,7 +134,17 @@ TEST_F(JackStack, APatternPlayedToAJackPortArrivesCompleteAndInOrder) {
   }
   const int ticks = static_cast<int>(tickTimes.size());
   ASSERT_GE(ticks, 20);  // 56 due in 600 ms; fewer under a sanitizer
-  EXPECT_EQ(messages, Expected(ticks, 16));
+  ASSERT_GE(messages.size(), 2u);
+  // Every column holds one hit whose loudness is the column + 1: the first note says which tick
+  // arrived first. Under ThreadSanitizer the test's own JACK client starts so slowly that the
+  // first ticks go by before it listens; everything from there on must still be complete.
+  int first = 0;
+#if defined(__SANITIZE_THREAD__)
+  first = messages[1].bytes[2] - 1;
+#endif
+  auto expected = Expected(first + ticks, 16);
+  expected.erase(expected.begin(), expected.begin() + 2 * first);
+  EXPECT_EQ(messages, expected);
   // RtMidi's JACK output delivers at the next period: arrivals jitter by about one period (5.3 ms).
   const double period = 60e9 / 5600;
   for (int k = 1; k < ticks; ++k) {

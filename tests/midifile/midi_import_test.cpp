@@ -1,4 +1,5 @@
 #include "midifile/midi_import.h"
+#include "pattern/purge.h"
 
 #include <gtest/gtest.h>
 
@@ -71,8 +72,11 @@ class ImportTest : public ::testing::Test {
     doc.nextPatternNumber = 2;
   }
 
+  // The import as the user sees it: followed by the purge the program runs after it.
   ImportResult Import(const Bytes& file, ImportSettings settings) {
-    return ImportMidiBytes(file, settings, doc, keys.Fn());
+    const ImportResult result = ImportMidiBytes(file, settings, doc, keys.Fn());
+    if (result.ok) PurgePatterns(doc);
+    return result;
   }
 
   // Every hit of pattern index p as (line, step) -> loudness.
@@ -206,8 +210,10 @@ TEST_F(ImportTest, ReplacingEmptiesTheDocumentFirst) {
 
 TEST_F(ImportTest, MeasuresThatStayEmptyArePurged) {
   const Bytes file = kvtest::Smf(0, 96, {Body({On(0, 36), On(768, 37)})});
-  const ImportResult r = Import(file, {1, 4, 10, false});
+  const ImportResult r = ImportMidiBytes(file, {1, 4, 10, false}, doc, keys.Fn());
   ASSERT_TRUE(r.ok) << r.text;
+  EXPECT_EQ(doc.patternCount, 4);  // every measure asked for; the purge that follows drops the empty ones
+  PurgePatterns(doc);
   EXPECT_EQ(doc.patternCount, 2);
   EXPECT_EQ(Hits(0), (HitMap{{{0, 0}, 100}}));
   EXPECT_EQ(Hits(1), (HitMap{{{1, 0}, 100}}));

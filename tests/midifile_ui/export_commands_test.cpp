@@ -65,8 +65,8 @@ struct FormatCase {
 
 TEST_F(ExportCommandsTest, SaveMidifileWritesTheCoresBytesThroughTheSaveDialog) {
   FillSong();
-  for (const FormatCase c : {FormatCase{cmd::SaveMidiFormat0, 0, "song0.mid"},
-                             FormatCase{cmd::SaveMidiFormat1, 1, "song1.mid"}}) {
+  for (const FormatCase c :
+       {FormatCase{cmd::SaveMidiFormat0, 0, "song0.mid"}, FormatCase{cmd::SaveMidiFormat1, 1, "song1.mid"}}) {
     SCOPED_TRACE(c.file);
     ClearShownFileDialogs();
     ClearShownMessageBoxes();

@@ -72,6 +72,8 @@ int MidiUiTest::PatternWindowsShown() const {
   return shown;
 }
 
-QString MidiUiTest::TempoField() const { return kv::ControlText(frame_->controlBar(), kv::kTempoField); }
+QString MidiUiTest::TempoField() const {
+  return kv::ControlText(frame_->controlBar(), kv::kTempoField);
+}
 
 }  // namespace kvtest

@@ -2,6 +2,7 @@
 // that script the file dialog and the import's dialogs.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
