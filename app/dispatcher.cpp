@@ -3,11 +3,13 @@
 #include <QMdiSubWindow>
 
 #include "app/about_dialog.h"
+#include "app/audio_export_commands.h"
 #include "app/commands.h"
 #include "app/control_bar.h"
 #include "app/file_commands.h"
 #include "app/frame_window.h"
 #include "app/show_message.h"
+#include "app/undo_commands.h"
 #include "engine/engine_api.h"
 #include "midifile/midi_export_commands.h"
 #include "midifile/midi_import_commands.h"
@@ -72,6 +74,12 @@ void FrameWindow::DispatchCommand(int command) {
     case cmd::MoveLine:
       CopyLineCommand(*this, true);
       break;
+    case cmd::Undo:
+      UndoCommand(*this);
+      break;
+    case cmd::Redo:
+      RedoCommand(*this);
+      break;
     case cmd::Exit:
       close();
       break;
@@ -102,6 +110,12 @@ void FrameWindow::DispatchCommand(int command) {
       break;
     case cmd::ImportMidiFile:
       ImportMidiFileCommand(*this);
+      break;
+    case cmd::SaveAudio:
+      if (doc.songVector[0] == 0)
+        ShowMessage(doc, 6);
+      else
+        SaveAudioCommand(*this);
       break;
     case cmd::About:
       RunAboutDialog(this);

@@ -6,10 +6,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace kv {
+
+class UndoHistory;
 
 inline constexpr int kMaxPatterns = 100;
 inline constexpr int kLines = 25;
@@ -116,6 +119,10 @@ struct Document {
   std::array<std::int16_t, 75> stepTable{};
   // Lent to the engine for song play: song entries minus 1, negative = end.
   std::array<std::int8_t, 600> songPlayBuffer{};
+
+  // The edits that Undo and Redo take back and do again (app/undo_history.h); the program keeps
+  // one, a document without it (tools) records nothing.
+  std::shared_ptr<UndoHistory> undoHistory;
 
   int StepsPerPattern() const { return divisionsPerBeat * beatsPerMeasure; }
 

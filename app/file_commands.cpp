@@ -36,15 +36,6 @@ FileDialogOptions SaveAsOptions() {
   return s;
 }
 
-void BringUpPatternList(FrameWindow& frame) {
-  QWidget* list = frame.patternListWindow;
-  if (!list) return;
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget())) {
-    if (sub->isMinimized()) sub->showNormal();
-    frame.mdiClient()->setActiveSubWindow(sub);
-  }
-}
-
 }  // namespace
 
 int AskSaveChanges(FrameWindow& frame) {
@@ -90,7 +81,7 @@ void FileOpenCommand(FrameWindow& frame) {
   frame.OpenPatternWindow(1);
   frame.SendToToolWindow(frame.kitWindow, cmd::Refill);
   frame.SendToToolWindow(frame.patternListWindow, cmd::Refill);
-  BringUpPatternList(frame);
+  frame.BringUpPatternList();
 }
 
 bool FileSaveCommand(FrameWindow& frame) {

@@ -1,5 +1,6 @@
 #include "app/file_commands_core.h"
 
+#include "app/undo_history.h"
 #include "platform/file_io.h"
 
 namespace kv {
@@ -13,6 +14,7 @@ std::string ShownFileName(const Document& doc) {
 }  // namespace
 
 void NewDocument(Document& doc) {
+  if (doc.undoHistory) doc.undoHistory->Clear();
   ClearDocument(doc);
   doc.divisionsPerBeat = 8;
   doc.modified = false;
@@ -22,6 +24,8 @@ void NewDocument(Document& doc) {
 }
 
 void ApplyOpenedProject(Document& doc, const ProjectReadResult& read, const std::string& path) {
+  // The file replaced the document as a whole: nothing of the one before can be undone into it.
+  if (doc.undoHistory) doc.undoHistory->Clear();
   doc.currentFileName = FileNameOf(path);
   doc.currentFilePath = path;
   doc.modified = false;
@@ -41,6 +45,7 @@ bool SaveProject(Document& doc) {
   if (doc.currentFilePath.empty()) return false;
   if (!WriteProjectFile(doc.currentFilePath, doc)) return false;
   doc.modified = false;
+  if (doc.undoHistory) doc.undoHistory->MarkSaved();
   return true;
 }
 
@@ -49,6 +54,7 @@ bool SaveProjectAs(Document& doc, const std::string& path) {
   doc.currentFileName = FileNameOf(path);
   doc.currentFilePath = path;
   doc.modified = false;
+  if (doc.undoHistory) doc.undoHistory->MarkSaved();
   return true;
 }
 

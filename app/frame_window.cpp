@@ -174,6 +174,14 @@ void FrameWindow::ArrangeIcons() {
   }
 }
 
+void FrameWindow::BringUpPatternList() {
+  if (!patternListWindow) return;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(patternListWindow->parentWidget())) {
+    if (sub->isMinimized()) sub->showNormal();
+    mdiClient_->setActiveSubWindow(sub);
+  }
+}
+
 void FrameWindow::SendToToolWindow(QWidget* window, int command) {
   if (window) SendCommand(window, command);
 }

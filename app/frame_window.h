@@ -62,6 +62,8 @@ class FrameWindow : public QMainWindow {
 
   // Every command of the program ends here.
   void DispatchCommand(int command);
+  // Restores the pattern list when it is an icon, else activates it.
+  void BringUpPatternList();
   // Sends `command` to a tool window (a refill) when it exists.
   void SendToToolWindow(QWidget* window, int command);
 

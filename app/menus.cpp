@@ -16,6 +16,7 @@ std::vector<MenuPopup> MenuTable(bool patternMenu) {
                         0,
                         {{"Format 0", cmd::SaveMidiFormat0}, {"Format 1", cmd::SaveMidiFormat1}}},
                        {"&Import MIDI file...", cmd::ImportMidiFile},
+                       {"Save &Audio...", cmd::SaveAudio},
                        {nullptr, 0},
                        {"A&bout", cmd::About},
                        {nullptr, 0},
@@ -35,6 +36,9 @@ std::vector<MenuPopup> MenuTable(bool patternMenu) {
                          {"&Move a line", cmd::MoveLine},
                          {nullptr, 0},
                          {"&Auto Generator", cmd::AutoGenerator},
+                         {nullptr, 0},
+                         {"&Undo", cmd::Undo},
+                         {"&Redo", cmd::Redo},
                      }});
   }
   menus.push_back({"&Settings",
@@ -67,6 +71,10 @@ QList<QKeySequence> MenuShortcuts(int command) {
       return {QKeySequence(Qt::CTRL | Qt::Key_O)};
     case cmd::FileSave:
       return {QKeySequence(Qt::CTRL | Qt::Key_S)};
+    case cmd::Undo:
+      return {QKeySequence(Qt::CTRL | Qt::Key_Z)};
+    case cmd::Redo:
+      return {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)};
     default:
       return {};
   }

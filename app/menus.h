@@ -25,7 +25,8 @@ struct MenuPopup {
 // "PATTMENU" when `patternMenu`, else "KVMENU". "&Help" is the last popup.
 std::vector<MenuPopup> MenuTable(bool patternMenu);
 
-// The keys of a menu command (Ctrl+N, Ctrl+O, Ctrl+S for the file commands), empty for most. Both
+// The keys of a menu command (Ctrl+N, Ctrl+O, Ctrl+S for the file commands, Ctrl+Z for Undo,
+// Ctrl+Shift+Z and Ctrl+Y for Redo), empty for most. Both
 // menus carry them; only the installed one is in the menu bar, so a key never means two actions.
 QList<QKeySequence> MenuShortcuts(int command);
 

@@ -15,6 +15,7 @@
 #include "app/show_message.h"
 #include "app/startup_check.h"
 #include "app/tool_windows.h"
+#include "app/undo_history.h"
 #include "kit/kit_file.h"
 #include "pattern/pattern_window.h"
 #include "platform/message_box.h"
@@ -36,6 +37,7 @@ bool LoadButtonLibrary() {
 }
 
 std::unique_ptr<FrameWindow> CreateMainWindows(Document& doc) {
+  if (!doc.undoHistory) doc.undoHistory = std::make_shared<UndoHistory>();
   auto frame = std::make_unique<FrameWindow>(doc);
   LoadStartupKit(doc, [&doc](int number) { ShowMessage(doc, number); });
   // Without a window manager (a bare X server) a maximize request does nothing: fill the screen too.
@@ -55,6 +57,8 @@ std::unique_ptr<FrameWindow> CreateMainWindows(Document& doc) {
     frame->SetClickActivatedWindow(first);
   }
   frame->SetFrameCaption();
+  // The start-up kit and the first pattern are where the program starts, not edits to take back.
+  doc.undoHistory->Clear();
   return frame;
 }
 

@@ -118,6 +118,10 @@ bool RenderPlayback(const PlaybackArgs& a, const RenderOptions& o, RenderedAudio
     out.left.insert(out.left.end(), left.begin(), left.end());
     out.right.insert(out.right.end(), right.begin(), right.end());
     pos += kChunk;
+    if (o.progress && !o.progress(pos, endFrame)) {
+      error = "cancelled";
+      return false;
+    }
   }
   out.lateNotes = synth->LateNotes();
   out.maxLateness = synth->MaxLateness();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct RenderOptions {
   int passes = 1;              // pattern mode: passes of the pattern
   int instances = 64;          // synthesizer instances (64: every note on its exact sample)
   double maxTailSeconds = 10;  // the release after the last tick is rendered until silent, at most this
+  // Called on the rendering thread after each block with the samples done so far and the sample
+  // where the last tick's step ends (the release runs past it); answering false stops the render,
+  // which then fails with the error "cancelled". Empty: no reports.
+  std::function<bool(std::int64_t done, std::int64_t planned)> progress;
 };
 
 struct RenderedAudio {

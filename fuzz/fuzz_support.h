@@ -1,14 +1,14 @@
 // What the fuzz targets share (built without coverage instrumentation: these checks walk the whole
-// store and would otherwise cost more than the code under test): a check that stops the run with a message (libFuzzer keeps the
-// input as a finding), a scratch file for readers that take a path, and a copy of everything a
-// reader may change in a document, for "nothing changed" and "read back the same" checks.
+// store and would otherwise cost more than the code under test): a check that stops the run with a message (libFuzzer
+// keeps the input as a finding), a scratch file for readers that take a path, and a copy of everything a reader may
+// change in a document, for "nothing changed" and "read back the same" checks.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <array>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,8 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
   std::fprintf(stderr, "\n==== fuzz check failed: %s (%s:%d)\n", what, file, line);
   std::abort();
 }
-#define KV_FUZZ_CHECK(condition) \
-  ((condition) ? static_cast<void>(0) : ::kvfuzz::Fail(#condition, __FILE__, __LINE__))
+#define KV_FUZZ_CHECK(condition) ((condition) ? static_cast<void>(0) : ::kvfuzz::Fail(#condition, __FILE__, __LINE__))
 
 // A file of this process under $TMPDIR (or /tmp), rewritten for every input; readers that are
 // given a path read it. One per process, so parallel fuzz jobs do not share it.

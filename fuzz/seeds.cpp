@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/project_file.h"
+#include "fuzz/fuzz_support.h"
 #include "kit/kit_conversion.h"
 #include "kit/kit_file.h"
-#include "fuzz/fuzz_support.h"
 #include "midifile/midi_export.h"
 #include "platform/file_io.h"
 
@@ -110,7 +110,8 @@ void ConversionSeeds() {
   Put("conversion_file", "description-only.cnv", Cut(bytes, kv::kConversionDescriptionBytes));
   Put("conversion_file", "cut-in-map.cnv", Cut(bytes, kv::kConversionDescriptionBytes + 9));
   Bytes wild = bytes;
-  for (int i = 0; i < kv::kKitEntries; ++i) wild[static_cast<std::size_t>(kv::kConversionDescriptionBytes + 2 * i + 1)] = 0x80;
+  for (int i = 0; i < kv::kKitEntries; ++i)
+    wild[static_cast<std::size_t>(kv::kConversionDescriptionBytes + 2 * i + 1)] = 0x80;
   Put("conversion_file", "map-out-of-range.cnv", wild);
 }
 
@@ -120,8 +121,19 @@ Bytes Be32(std::uint32_t v) {
 }
 
 Bytes Smf(int format, int tracks, int division, const std::vector<Bytes>& bodies) {
-  Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<std::uint8_t>(format), 0,
-               static_cast<std::uint8_t>(tracks), static_cast<std::uint8_t>(division >> 8),
+  Bytes out = {'M',
+               'T',
+               'h',
+               'd',
+               0,
+               0,
+               0,
+               6,
+               0,
+               static_cast<std::uint8_t>(format),
+               0,
+               static_cast<std::uint8_t>(tracks),
+               static_cast<std::uint8_t>(division >> 8),
                static_cast<std::uint8_t>(division)};
   for (const Bytes& body : bodies) {
     out.insert(out.end(), {'M', 'T', 'r', 'k'});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/undo_history.h"
 #include "kit/kit_file.h"
 #include "platform/file_io.h"
 
@@ -130,6 +131,7 @@ int ConfirmConversion(Document& doc, const ConversionState& state) {
 }
 
 void ApplyConversion(Document& doc, const ConversionState& state) {
+  DocumentEdit edit(doc, "Kit Conversion", kPartStore | kPartKit);
   const int patterns = std::clamp(doc.patternCount, 0, kMaxPatterns);
   std::array<std::array<std::uint8_t, kMaxSteps>, kLines> work{};
   for (int p = 0; p < patterns; ++p) {

@@ -1,7 +1,9 @@
 #include "kit/kit_file.h"
 
 #include <filesystem>
+#include <string>
 
+#include "app/undo_history.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
@@ -44,6 +46,7 @@ void LoadStartupKit(Document& doc, const ShowMessageFn& showMessage) {
 }
 
 bool LoadKitIntoDocument(Document& doc, const std::string& path) {
+  DocumentEdit edit(doc, "Load Kit", kPartKit);
   if (!ReadKitFile(path, doc.kit)) return false;
   doc.SetKitName(FileNameOf(path));
   RebuildKeyMap(doc);
@@ -74,12 +77,15 @@ std::int16_t ParseKitKeyText(std::string_view text) {
 
 void StoreKitEntryName(Document& doc, int line, std::string_view text) {
   if (line < 0 || line >= kLines) return;
+  // What is typed into one line's name is one step of Undo.
+  DocumentEdit edit(doc, "Kit name " + std::to_string(line), kPartKit, true);
   doc.kit.SetName(line, text);
   doc.modified = true;
 }
 
 std::int16_t StoreKitEntryKey(Document& doc, int line, std::string_view text) {
   if (line < 0 || line >= kLines) return 0;
+  DocumentEdit edit(doc, "Kit key " + std::to_string(line), kPartKit, true);
   const std::int16_t key = ParseKitKeyText(text);
   doc.kit.SetKey(line, key);
   doc.SetLineForKey(key, static_cast<std::uint8_t>(line));

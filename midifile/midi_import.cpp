@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/messages.h"
+#include "app/undo_history.h"
 #include "midifile/smf_reader.h"
 #include "platform/file_io.h"
 
@@ -71,17 +72,18 @@ std::optional<std::string> ImportTrack(SmfTrack& track, int trackNumber, const I
 
     // The measures that end before this event are counted with the length they had, for every kind
     // of event: a time signature at a measure's start then changes only the measures after it.
-    while (skipped < settings.from - 1 && step > measure - 1) {
-      ++skipped;
-      consumed += measure;
-      step -= measure;
+    // Whole measures are counted by division: a delta may span millions of them.
+    if (skipped < settings.from - 1 && step >= measure) {
+      const std::int64_t whole = std::min<std::int64_t>(settings.from - 1 - skipped, step / measure);
+      skipped += whole;
+      consumed += whole * measure;
+      step -= whole * measure;
     }
-    if (skipped == settings.from - 1) {
-      while (step > measure - 1) {
-        ++filled;
-        consumed += measure;
-        step -= measure;
-      }
+    if (skipped == settings.from - 1 && step >= measure) {
+      const std::int64_t whole = step / measure;
+      filled += whole;
+      consumed += whole * measure;
+      step -= whole * measure;
     }
     if (filled > n - 1) break;
 
@@ -110,6 +112,8 @@ std::optional<std::string> ImportTrack(SmfTrack& track, int trackNumber, const I
 }
 
 void Commit(const Staging& staged, const ImportSettings& settings, Document& doc) {
+  // The whole import, its closing purge with it, is one step of Undo.
+  DocumentEdit edit(doc, "Import MIDI file", kPartAll);
   const int first = settings.append ? doc.patternCount : 0;
   if (!settings.append) ClearDocument(doc);
   doc.divisionsPerBeat = kImportDivisions;

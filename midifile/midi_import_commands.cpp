@@ -8,6 +8,7 @@
 #include "app/file_commands.h"
 #include "app/frame_window.h"
 #include "app/show_message.h"
+#include "app/undo_history.h"
 #include "midifile/import_settings_dialog.h"
 #include "midifile/midi_import.h"
 #include "midifile/unknown_key_dialog.h"
@@ -31,15 +32,6 @@ class DialogImportQuestions : public ImportQuestions {
  private:
   FrameWindow& frame_;
 };
-
-void BringUpPatternList(FrameWindow& frame) {
-  QWidget* list = frame.patternListWindow;
-  if (!list) return;
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget())) {
-    if (sub->isMinimized()) sub->showNormal();
-    frame.mdiClient()->setActiveSubWindow(sub);
-  }
-}
 
 void ReportFailure(Document& doc, const ImportResult& result, const std::string& path) {
   if (result.message != 0) {
@@ -68,6 +60,8 @@ void ImportMidiFileCommand(FrameWindow& frame) {
   const auto path = RunFileDialog(&frame, MidiFileImportOptions());
   if (!path) return;
   DialogImportQuestions questions(frame);
+  // The import and the purge that closes it are one step of Undo.
+  DocumentEdit edit(doc, "Import MIDI file", kPartAll);
   const ImportResult result = RunMidiImport(path->toStdString(), doc, questions);
   if (result.cancelled) return;
   if (!result.ok) {
@@ -80,7 +74,7 @@ void ImportMidiFileCommand(FrameWindow& frame) {
   frame.controlBar()->SetTempoField(doc.tempo);
   frame.OpenPatternWindow(1);
   frame.DispatchCommand(cmd::Purge);
-  BringUpPatternList(frame);
+  frame.BringUpPatternList();
   doc.modified = true;
 }
 

@@ -45,6 +45,10 @@ struct SmfFile {
   std::vector<std::uint8_t> image;
   // Reading: where the first chunk after the header chunk starts.
   std::size_t firstChunk = 0;
+  // Reading: the last track chunk SmfOpenTrack found (its number, -1 for none yet, and offset), so
+  // that opening the tracks one after another walks the file's chunks once, not once per track.
+  int lastTrackOpened = -1;
+  std::size_t lastTrackChunk = 0;
 
   bool writing = false;
   // Writing: where SmfClose puts the image; empty for an image that stays in memory.

@@ -119,11 +119,17 @@ std::optional<SmfTrack> SmfOpenTrack(SmfFile& file, int n) {
   const std::size_t size = image.size();
   std::size_t pos = file.firstChunk;
   int tracksSeen = 0;
+  if (file.lastTrackOpened >= 0 && file.lastTrackOpened <= n) {
+    pos = file.lastTrackChunk;
+    tracksSeen = file.lastTrackOpened;
+  }
   while (pos <= size && size - pos >= 8) {
     const std::uint32_t length = Be32(&image[pos + 4]);
     const std::size_t end = size - (pos + 8) < length ? size : pos + 8 + length;
     if (std::memcmp(&image[pos], "MTrk", 4) == 0) {
       if (tracksSeen == n) {
+        file.lastTrackOpened = n;
+        file.lastTrackChunk = pos;
         SmfTrack track;
         track.file = &file;
         track.chunkStart = pos;

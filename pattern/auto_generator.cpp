@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 
+#include "app/undo_history.h"
 #include "pattern/pattern_ops.h"
 
 namespace kv {
@@ -55,6 +56,7 @@ int AutoFillLine(Document& doc, int line, int feelPercent, std::uint8_t loudness
   const int pattern = doc.currentPattern.load(std::memory_order_relaxed);
   if (pattern < 0 || pattern >= kMaxPatterns || line < 0 || line >= kLines) return 0;
   if (loudness < 1 || loudness > 127) return 0;
+  DocumentEdit edit(doc, "Auto Generator", kPartStore);
   const int steps = std::clamp(doc.StepsPerPattern(), 0, kMaxSteps);
 
   std::array<int, kMaxSteps> empty{};

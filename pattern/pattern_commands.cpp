@@ -10,6 +10,7 @@
 #include "app/control_bar.h"
 #include "app/frame_window.h"
 #include "app/show_message.h"
+#include "app/undo_history.h"
 #include "pattern/auto_fill_dialog.h"
 #include "pattern/auto_generator.h"
 #include "pattern/click_prompt_dialog.h"
@@ -77,6 +78,8 @@ void NewPatternCommand(FrameWindow& frame) {
 void ClonePatternCommand(FrameWindow& frame) {
   Document& doc = frame.doc();
   const bool wasModified = doc.modified;
+  // The copy and the new pattern that takes it in are one step of Undo.
+  DocumentEdit edit(doc, "Clone Pattern", 0);
   if (RunCopyPatternDialog(&frame, doc) != 1) return;
   const int slot = doc.patternCount;
   SendCommand(&frame, cmd::NewPattern);

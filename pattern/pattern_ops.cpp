@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 
+#include "app/undo_history.h"
+
 namespace kv {
 
 namespace {
@@ -67,6 +69,7 @@ int CloneRefusal(const Document& doc) {
 
 std::optional<int> AddNewPattern(Document& doc) {
   if (doc.patternCount < 0 || doc.patternCount >= kMaxPatterns) return std::nullopt;
+  DocumentEdit edit(doc, "New Pattern", kPartCounters);
   // The new pattern is the first unused slot; the next number follows the count, as it always
   // does after a command, so the two can never drift apart here.
   const int index = doc.patternCount;
@@ -90,6 +93,7 @@ bool CloneIntoFreeSlot(Document& doc, int sourceNumber) {
   const int slot = doc.patternCount;
   if (slot < 0 || slot >= kMaxPatterns) return false;
   if (sourceNumber < 1 || sourceNumber > doc.patternCount) return false;
+  DocumentEdit edit(doc, "Clone Pattern", kPartStore | kPartTitles);
   CopyPatternBytes(doc.store, sourceNumber - 1, slot);
   doc.SetTitle(slot, std::string(kCloneTitlePrefix) + std::to_string(sourceNumber));
   doc.modified = true;
@@ -99,6 +103,7 @@ bool CloneIntoFreeSlot(Document& doc, int sourceNumber) {
 void BlankCurrentPattern(Document& doc) {
   const int current = CurrentIndex(doc);
   if (current < 0) return;
+  DocumentEdit edit(doc, "Blank Pattern", kPartStore);
   doc.store.ClearPattern(current);
   doc.modified = true;
 }
@@ -113,6 +118,7 @@ std::optional<PatternDeletion> DeleteCurrentPattern(Document& doc, bool hadWindo
   const int current = CurrentIndex(doc);
   const int count = doc.patternCount;
   if (current < 0 || current >= count || count > kMaxPatterns) return std::nullopt;
+  DocumentEdit edit(doc, "Delete Pattern", kPartStore | kPartTitles | kPartSong | kPartCounters);
 
   for (int b = current; b + 1 < count; ++b) {
     CopyPatternBytes(doc.store, b + 1, b);
@@ -154,6 +160,7 @@ GridClickAction ServeGridClick(Document& doc, PendingClickOps& pending, int line
 bool ClearBeatAt(Document& doc, int step) {
   const int current = CurrentIndex(doc);
   if (current < 0 || step < 0 || step >= kMaxSteps) return false;
+  DocumentEdit edit(doc, "Clear beat", kPartStore);
   for (int line = 0; line < kLines; ++line) doc.store.Set(current, line, step, 0);
   doc.modified = true;
   return true;
@@ -162,6 +169,7 @@ bool ClearBeatAt(Document& doc, int step) {
 bool ClearLineAt(Document& doc, int line) {
   const int current = CurrentIndex(doc);
   if (current < 0 || !IsLine(line)) return false;
+  DocumentEdit edit(doc, "Clear a line", kPartStore);
   for (int step = 0; step < kMaxSteps; ++step) doc.store.Set(current, line, step, 0);
   doc.modified = true;
   return true;
@@ -170,12 +178,14 @@ bool ClearLineAt(Document& doc, int line) {
 bool CopyLine(Document& doc, int from, int to) {
   const int current = CurrentIndex(doc);
   if (current < 0 || !IsLine(from) || !IsLine(to)) return false;
+  DocumentEdit edit(doc, "Copy a line", kPartStore);
   for (int step = 0; step < kMaxSteps; ++step) doc.store.Set(current, to, step, doc.store.Get(current, from, step));
   doc.modified = true;
   return true;
 }
 
 bool MoveLine(Document& doc, int from, int to) {
+  DocumentEdit edit(doc, "Move a line", kPartStore);
   if (!CopyLine(doc, from, to)) return false;
   // Onto itself the copy already left the line as it was; clearing would lose it.
   if (from == to) return true;

@@ -1,5 +1,6 @@
 #include "pattern/pattern_title_dialog.h"
 
+#include "pattern/pattern_edits.h"
 #include "platform/dialog_template.h"
 
 namespace kv {
@@ -37,7 +38,7 @@ class PatternTitleDialog : public TemplateDialog {
   }
   void OnCommand(int id, int) override {
     if (id != 1) return;
-    doc_.SetTitle(doc_.currentPattern.load(), ItemText(101, kTitleBytes - 1).toLatin1().toStdString());
+    RetitlePattern(doc_, doc_.currentPattern.load(), ItemText(101, kTitleBytes - 1).toLatin1().toStdString());
     EndDialog(1);
   }
 

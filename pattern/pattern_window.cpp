@@ -1,5 +1,6 @@
 #include "pattern/pattern_window.h"
 
+#include <algorithm>
 #include <map>
 
 #include <QKeyEvent>
@@ -12,7 +13,10 @@
 #include "app/frame_window.h"
 #include "app/playback.h"
 #include "engine/engine_api.h"
+#include "pattern/grid_keyboard.h"
 #include "pattern/pattern_commands.h"
+#include "pattern/pattern_edits.h"
+#include "pattern/pattern_grid_accessible.h"
 #include "pattern/pattern_title_dialog.h"
 #include "platform/controls.h"
 #include "platform/fonts.h"
@@ -30,6 +34,8 @@ const ControlRow kButtons[] = {
 };
 
 const QColor kLightGrey(192, 192, 192);
+// The keyboard's cell is framed in a colour none of the loudness fills uses.
+const QColor kFocusFrame(0, 0, 255);
 
 // The old logical font of height rowHeight: its whole cell, ascent and descent, fits the row.
 QFont GridFont(int rowHeight) {
@@ -52,6 +58,7 @@ PatternWindow::PatternWindow(FrameWindow& frame, int patternIndex) : frame_(fram
   const LayoutUnits u = frame.units();
   CreateControls(this, kButtons, u.unitX, u.unitY);
   setWindowTitle(QStringLiteral("Pattern #%1").arg(patternIndex + 1));
+  InstallPatternGridAccessibility();
 }
 
 Document& PatternWindow::doc() const { return frame_.doc(); }
@@ -123,6 +130,20 @@ void PatternWindow::paintEvent(QPaintEvent*) {
       const CellBox box = CellInside(g, line, step);
       if (box.width > 0 && box.height > 0) p.fillRect(box.left, box.top, box.width, box.height, QColor(c.r, c.g, c.b));
     }
+  // The keyboard's cell: its grid lines and the outermost pixels inside them, so the fill that
+  // shows the loudness stays visible in the middle.
+  if (const auto cell = focusCell()) {
+    const CellBox box = CellInside(g, cell->line, cell->step);
+    const auto ring = [&p](int x, int y, int w, int h) {
+      if (w < 1 || h < 1) return;
+      p.fillRect(x, y, w, 1, kFocusFrame);
+      p.fillRect(x, y + h - 1, w, 1, kFocusFrame);
+      p.fillRect(x, y, 1, h, kFocusFrame);
+      p.fillRect(x + w - 1, y, 1, h, kFocusFrame);
+    };
+    ring(box.left - 1, box.top - 1, box.width + 2, box.height + 2);
+    if (box.width >= 3 && box.height >= 3) ring(box.left, box.top, box.width, box.height);
+  }
   p.restore();
 
   // The instrument names and keys, "%s \t%2d" with one tab stop at 15 average characters.
@@ -151,8 +172,9 @@ void PatternWindow::ToggleHit(int line, int step) {
   ReadLoudnessButtons();
   Document& d = doc();
   const int current = d.currentPattern.load();
-  d.store.Set(current, line, step, d.store.Get(current, line, step) ? 0 : static_cast<std::uint8_t>(d.loudness));
+  ToggleHitAt(d, current, line, step, static_cast<std::uint8_t>(d.loudness));
   PaintCell(line, step);
+  AnnounceGridCellChanged(*this, line, step);
 }
 
 void PatternWindow::AuditionLine(int line) {
@@ -167,10 +189,75 @@ void PatternWindow::LeftClick(int x, int y) {
   d.currentPattern.store(static_cast<std::int16_t>(patternIndex_));
   const auto cell = GridHitTest(ComputeLayout(), x, y);
   if (!cell) return;
+  ActivateCell(cell->line, cell->step);
+}
+
+void PatternWindow::ActivateCell(int line, int step) {
+  Document& d = doc();
+  if (line < 0 || line >= kLines || step < 0 || step >= std::min(d.StepsPerPattern(), kMaxSteps)) return;
+  d.currentPattern.store(static_cast<std::int16_t>(patternIndex_));
   // A Clear beat, Clear a line or auto generation waiting for this click takes it instead.
-  if (ServePendingGridClick(frame_, *this, cell->line, cell->step)) return;
-  ToggleHit(cell->line, cell->step);
+  if (ServePendingGridClick(frame_, *this, line, step)) return;
+  ToggleHit(line, step);
   d.modified = true;
+}
+
+std::optional<GridCell> PatternWindow::focusCell() const {
+  if (!focusCell_) return std::nullopt;
+  return ClampGridCell(*focusCell_, doc().StepsPerPattern());
+}
+
+QRect PatternWindow::FocusFrameRect(GridCell cell) const {
+  const GridLayout g = ComputeLayout();
+  const CellBox box = CellInside(g, cell.line, cell.step);
+  return QRect(g.gridLeft + box.left - 1, g.gridTop + box.top - 1, box.width + 2, box.height + 2);
+}
+
+void PatternWindow::SetFocusCell(std::optional<GridCell> cell) {
+  if (const auto old = focusCell()) update(FocusFrameRect(*old));
+  focusCell_ = cell ? std::optional(ClampGridCell(*cell, doc().StepsPerPattern())) : std::nullopt;
+  if (focusCell_) {
+    lastFocusCell_ = *focusCell_;
+    update(FocusFrameRect(*focusCell_));
+  }
+  AnnounceGridFocus(*this);
+}
+
+bool PatternWindow::CellKey(const QKeyEvent& e) {
+  const auto move = [&]() -> std::optional<GridMove> {
+    switch (e.key()) {
+      case Qt::Key_Left:
+        return GridMove::Left;
+      case Qt::Key_Right:
+        return GridMove::Right;
+      case Qt::Key_Up:
+        return GridMove::Up;
+      case Qt::Key_Down:
+        return GridMove::Down;
+      default:
+        return std::nullopt;
+    }
+  }();
+  if (move) {
+    // The first arrow key only puts the focus on a cell: where it was last, else the first.
+    const auto cell = focusCell();
+    SetFocusCell(cell ? MoveGridCell(*cell, *move, doc().StepsPerPattern()) : lastFocusCell_);
+    return true;
+  }
+  const auto cell = focusCell();
+  if (!cell) return false;
+  switch (e.key()) {
+    case Qt::Key_Escape:
+      SetFocusCell(std::nullopt);
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      if (!e.isAutoRepeat()) ActivateCell(cell->line, cell->step);
+      return true;
+    default:
+      return false;
+  }
 }
 
 void PatternWindow::RightClick(int y) {
@@ -178,6 +265,8 @@ void PatternWindow::RightClick(int y) {
 }
 
 void PatternWindow::mousePressEvent(QMouseEvent* e) {
+  // The mouse takes over from the keyboard's cell, so the space bar plays again.
+  if (focusCell_) SetFocusCell(std::nullopt);
   // The click that activates the window only activates it.
   if (frame_.clickActivatedWindow() != this) {
     frame_.SetClickActivatedWindow(this);
@@ -189,6 +278,7 @@ void PatternWindow::mousePressEvent(QMouseEvent* e) {
 }
 
 void PatternWindow::keyPressEvent(QKeyEvent* e) {
+  if (CellKey(*e)) return;
   if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
     OnCommand(doc().playbackOn ? cmd::Stop : cmd::Play);
     return;

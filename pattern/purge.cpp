@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "app/undo_history.h"
+
 namespace kv {
 
 int PurgePatterns(Document& doc) {
+  DocumentEdit edit(doc, "Purge", kPartStore | kPartTitles | kPartSong | kPartCounters);
   const int count = std::clamp(doc.patternCount, 0, kMaxPatterns);
 
   // Renumbering the song instead of leaving its entries on the old numbers: otherwise every song

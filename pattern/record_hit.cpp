@@ -1,5 +1,7 @@
 #include "pattern/record_hit.h"
 
+#include "app/undo_history.h"
+
 namespace kv {
 
 RecordedHit RecordHit(Document& doc, int line, int step, int velocity) {
@@ -12,6 +14,8 @@ RecordedHit RecordHit(Document& doc, int line, int step, int velocity) {
   const int pattern = doc.currentPattern.load(std::memory_order_relaxed);
   if (pattern < 0 || pattern >= kMaxPatterns) return hit;
   hit.velocity = static_cast<std::uint8_t>(velocity);
+  // The notes of one take are one step of Undo.
+  DocumentEdit edit(doc, "Record", kPartStore, true);
   doc.store.Set(pattern, line, step, hit.velocity);
   hit.written = true;
   hit.pattern = pattern;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/undo_history.h"
 #include "pattern/pattern_ops.h"
 
 namespace kv {
@@ -30,6 +31,7 @@ std::array<std::uint8_t, kMaxSteps> RelayoutLine(const std::array<std::uint8_t, 
 
 bool RelayoutPatterns(Document& doc, int divisions, int beats) {
   if (!IsDivisionsChoice(divisions) || !IsBeatsChoice(beats)) return false;
+  DocumentEdit edit(doc, "Div/Beat", kPartStore | kPartTiming);
   const int oldSteps = doc.StepsPerPattern();
   const int newSteps = divisions * beats;
   const int patterns = std::clamp(doc.patternCount, 0, kMaxPatterns);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -25,10 +26,15 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-std::vector<std::string> ReadLines(const std::string& file) {
+// `whole` (when given) says whether the lines are the whole file: a larger file gives its first
+// kMaxProfileBytes only, and a file that exists but cannot be read gives none.
+std::vector<std::string> ReadLines(const std::string& file, bool* whole = nullptr) {
   std::vector<std::string> lines;
-  const auto bytes = ReadFileBytes(file, kMaxProfileBytes);
+  auto bytes = ReadFileBytes(file, kMaxProfileBytes + 1);
+  std::error_code ec;
+  if (whole) *whole = bytes ? bytes->size() <= kMaxProfileBytes : !std::filesystem::exists(file, ec);
   if (!bytes) return lines;
+  if (bytes->size() > kMaxProfileBytes) bytes->resize(kMaxProfileBytes);
   std::string line;
   for (std::uint8_t b : *bytes) {
     if (b == '\n') {
@@ -77,7 +83,10 @@ std::string GetProfileString(std::string_view section, std::string_view key, std
 
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         const std::string& file) {
-  std::vector<std::string> lines = ReadLines(file);
+  bool whole = true;
+  std::vector<std::string> lines = ReadLines(file, &whole);
+  // Rewriting only the part that was read would cut the rest of the file away.
+  if (!whole) return false;
   const std::string entry = std::string(key) + "=" + std::string(value);
   bool inSection = false;
   std::optional<std::size_t> sectionEnd;  // index after the last line of the matching section

@@ -100,8 +100,8 @@ for t in "${targets[@]}"; do
   printf '%-16s %12s %14s %9s %8s\n' "$name" "$execs" "$total" "$found" "$corpus"
   if [[ $found -gt 0 || $status -ne 0 ]]; then
     failed=1
-    grep -E '^(==[0-9]+==ERROR|SUMMARY|==== fuzz check failed|.*Test unit written to)' "$build/logs/$t.log" | head -5 |
-      sed 's/^/    /'
+    { grep -E '^(==[0-9]+==ERROR|SUMMARY|==== fuzz check failed|.*Test unit written to)' "$build/logs/$t.log" || true; } |
+      head -5 | sed 's/^/    /'
   fi
 done
 echo "fuzzing took $(($(date +%s) - start)) s; logs in $build/logs, findings in $build/findings"

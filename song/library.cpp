@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/project_file.h"
+#include "app/undo_history.h"
 #include "pattern/relayout.h"
 #include "platform/file_io.h"
 #include "song/list_rows.h"
@@ -137,6 +138,10 @@ LibraryCopyResult CopyLibraryPattern(Document& doc, const Library& lib, int sele
 }
 
 LibraryCopyResult ImportLibraryPattern(Document& doc, const Library& lib, int selection, bool recalculate) {
+  // An audition may have left this very pattern in the free slot: emptied first, the step of Undo
+  // holds every hit of the import, and undoing it leaves the slot empty as free slots must be.
+  ClearAuditionSlot(doc, doc.patternCount);
+  DocumentEdit edit(doc, "Import Pattern", kPartStore | kPartTitles | kPartCounters);
   const LibraryCopyResult copy = CopyLibraryPattern(doc, lib, selection);
   if (!copy.ok) return copy;
   if (recalculate) RecalculatePattern(doc, copy.slot, lib.divisions, lib.beats);

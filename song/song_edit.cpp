@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/undo_history.h"
+
 namespace kv {
 
 namespace {
@@ -24,6 +26,7 @@ std::optional<SongEditResult> RefuseAddition(const Document& doc, int patternInd
 
 SongEditResult AppendSongPosition(Document& doc, int patternIndex) {
   if (const auto refusal = RefuseAddition(doc, patternIndex)) return *refusal;
+  DocumentEdit edit(doc, "Song Add", kPartSong);
   const int position = SongLength(doc);
   doc.songVector[position] = static_cast<std::uint8_t>(patternIndex + 1);
   doc.modified = true;
@@ -32,6 +35,7 @@ SongEditResult AppendSongPosition(Document& doc, int patternIndex) {
 
 SongEditResult InsertSongPosition(Document& doc, int selectedPosition, int patternIndex) {
   if (const auto refusal = RefuseAddition(doc, patternIndex)) return *refusal;
+  DocumentEdit edit(doc, "Song Insert", kPartSong);
   const int length = SongLength(doc);
   const int after = std::clamp(selectedPosition, -1, length - 1);
   const int position = after + 1;
@@ -44,6 +48,7 @@ SongEditResult InsertSongPosition(Document& doc, int selectedPosition, int patte
 
 SongEditResult DeleteSongPosition(Document& doc, int selectedPosition) {
   if (selectedPosition < 0 || selectedPosition >= SongLength(doc)) return {};
+  DocumentEdit edit(doc, "Song Delete", kPartSong);
   for (int k = selectedPosition + 1; k < kSongEntries; ++k) doc.songVector[k - 1] = doc.songVector[k];
   doc.songVector[kSongEntries - 1] = 0;
   doc.modified = true;

@@ -6,6 +6,7 @@
 #include "pattern/pattern_window.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
+#include "tests/desktop_ui/qstring_print.h"
 #include "tests/frame/frame_fixture.h"
 
 namespace kv {

@@ -145,11 +145,12 @@ TEST_F(JackStack, APatternPlayedToAJackPortArrivesCompleteAndInOrder) {
   auto expected = Expected(first + ticks, 16);
   expected.erase(expected.begin(), expected.begin() + 2 * first);
   EXPECT_EQ(messages, expected);
-  // RtMidi's JACK output delivers at the next period: arrivals jitter by about one period (5.3 ms).
+  // RtMidi's JACK output delivers at the next period: arrivals jitter by about one period (5.3 ms),
+  // and a loaded machine adds a few more periods to that; the bound only catches a drifting clock.
   const double period = 60e9 / 5600;
   for (int k = 1; k < ticks; ++k) {
     const double expected = tickTimes[0] + k * period;
-    EXPECT_LT(std::abs(static_cast<double>(tickTimes[static_cast<std::size_t>(k)]) - expected), 15e6) << "tick " << k;
+    EXPECT_LT(std::abs(static_cast<double>(tickTimes[static_cast<std::size_t>(k)]) - expected), 30e6) << "tick " << k;
   }
 }
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -86,7 +87,7 @@ Run RunKvtool(const std::vector<std::string>& args, const std::string& errPath) 
   return run;
 }
 
-// One import: "imported, N patterns" or "refused: <kvtool's reason>"; a failure of the test otherwise.
+// One import: "imported, N patterns with hits" or "refused: <kvtool's reason>"; a failure of the test otherwise.
 std::string ImportResultText(const fs::path& file, int channel, const kvtest::TempDir& work) {
   const std::string out = work.File("out.kvp");
   fs::remove(out);
@@ -107,7 +108,11 @@ std::string ImportResultText(const fs::path& file, int channel, const kvtest::Te
     const ProjectReadResult read = ReadProjectFile(out, *doc);
     EXPECT_TRUE(read.ok && read.headerComplete && read.skippedRecords == 0 && read.droppedBytes == 0)
         << file << ": the project file written does not read back";
-    return "imported, " + std::to_string(read.highestPattern + 1) + " patterns";
+    const auto bytes = ReadFileBytes(out, kMaxProjectFileBytes);
+    std::set<int> patterns;
+    for (const ProjectHitRecord& r : ReadProjectRecords(bytes ? *bytes : std::vector<std::uint8_t>{}))
+      patterns.insert(r.pattern);
+    return "imported, " + std::to_string(patterns.size()) + " patterns with hits";
   }
   if (code == 2) {
     EXPECT_FALSE(fs::exists(out)) << file << ": a refused import wrote a file";

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,14 @@ struct Target {
   bool readsSmf;  // the shared SMF corpus is replayed too
 };
 
+void PrintTo(const Target& t, std::ostream* os) {
+  *os << t.name;
+}
+
 const Target kTargets[] = {
-    {"project_file", KvFuzzProjectFile, false}, {"kit_file", KvFuzzKitFile, false},
+    {"project_file", KvFuzzProjectFile, false},       {"kit_file", KvFuzzKitFile, false},
     {"conversion_file", KvFuzzConversionFile, false}, {"smf_reader", KvFuzzSmfReader, true},
-    {"midi_import", KvFuzzMidiImport, true}, {"profile", KvFuzzProfile, false},
+    {"midi_import", KvFuzzMidiImport, true},          {"profile", KvFuzzProfile, false},
 };
 
 std::vector<fs::path> FilesUnder(const fs::path& dir) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -82,6 +83,10 @@ struct Writer {
   std::function<bool(const std::string& path, bool replacement)> save;
 };
 
+void PrintTo(const Writer& w, std::ostream* os) {
+  *os << w.name;
+}
+
 std::vector<Writer> Writers() {
   static const auto oldDoc = SmallDocument(100, "Verse", 36);
   static const auto newDoc = SmallDocument(60, "Chorus", 35);
@@ -150,20 +155,36 @@ TEST_P(InjectedWriteFailure, EveryByteOffsetLeavesTheOldFileWhole) {
 TEST_P(InjectedWriteFailure, EveryByteOffsetOfAFirstSaveLeavesNoFile) {
   const Writer& w = GetParam();
   kvtest::TempDir reference;
-  ASSERT_TRUE(w.save(reference.File(w.fileName), false));
+  ASSERT_TRUE(w.save(reference.File(w.fileName), true));
   const std::size_t size = Contents(reference.File(w.fileName)).size();
 
   kvtest::TempDir dir;
   const std::string path = dir.File(w.fileName);
   for (std::size_t k = 0; k < size; ++k) {
     SetWriteFailureAfterBytesForTesting(k);
-    EXPECT_FALSE(w.save(path, false)) << k;
+    EXPECT_FALSE(w.save(path, true)) << k;
     ASSERT_TRUE(FolderEntries(dir.path()).empty()) << "a first save cut after " << k << " bytes left a file";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, InjectedWriteFailure, ::testing::ValuesIn(Writers()),
                          [](const ::testing::TestParamInfo<Writer>& info) { return std::string(info.param.name); });
+
+// The settings reader takes the first megabyte of a file; a write that rewrote only that much would
+// cut off the rest, so a larger file is refused and left as it is.
+TEST(SettingsFileWrite, AFileLargerThanTheReaderTakesIsLeftWhole) {
+  kvtest::TempDir dir;
+  const std::string path = dir.File("KVPRO.INI");
+  std::string text = "[Drum Kit]\nName=ROCK.KBR\n";
+  while (text.size() < (1u << 20)) text += "; a long comment line that someone's tool kept adding to the file\n";
+  text += "[Midi Settings]\nOutput=Virtual out\n";
+  ASSERT_TRUE(WriteFileAtomically(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
+
+  EXPECT_FALSE(WriteProfileString("Drum Kit", "Name", "JAZZ.KBR", path));
+  const Bytes now = Contents(path);
+  EXPECT_TRUE(now == Bytes(text.begin(), text.end())) << "the file is now " << now.size() << " bytes";
+  EXPECT_EQ(GetProfileString("Drum Kit", "Name", "", path), "ROCK.KBR");
+}
 
 // Every step of every pattern filled: about 640 kB, so a kill often lands inside the write.
 std::unique_ptr<Document> LargeDocument(std::uint8_t loudness, const char* title) {

@@ -1,0 +1,59 @@
+#include "app/undo_commands.h"
+
+#include "app/commands.h"
+#include "app/control_bar.h"
+#include "app/frame_window.h"
+#include "app/undo_history.h"
+#include "pattern/pattern_window.h"
+
+namespace kv {
+
+namespace {
+
+void BringWindowsInLine(FrameWindow& frame, unsigned parts) {
+  Document& doc = frame.doc();
+  if (parts & kPartCounters) {
+    // A pattern that was added is gone again: its window goes with it.
+    for (int i = std::max(doc.patternCount, 0); i < kMaxPatterns; ++i) {
+      if (PatternWindow* w = frame.PatternWindowAt(i)) {
+        frame.DestroyPatternWindow(w);
+        if (doc.openPatternWindows > 0) --doc.openPatternWindows;
+      }
+    }
+    frame.controlBar()->SetPatternField(doc.currentPattern.load() + 1);
+  }
+  for (int i = 0; i < kMaxPatterns; ++i)
+    if (PatternWindow* w = frame.PatternWindowAt(i)) {
+      w->setWindowTitle(w->Caption());
+      w->update();
+    }
+  if (parts & kPartKit) {
+    frame.DispatchCommand(cmd::KitChanged);
+    frame.SendToToolWindow(frame.kitWindow, cmd::Refill);
+  }
+  if (parts & (kPartTitles | kPartCounters | kPartStore)) frame.SendToToolWindow(frame.patternListWindow, cmd::Refill);
+  if (parts & (kPartSong | kPartTitles | kPartCounters)) frame.SendToToolWindow(frame.songWindow, cmd::Refill);
+  if (parts & kPartTempo) frame.controlBar()->SetTempoField(doc.tempo);
+}
+
+// A step that changes the divisions or beats waits, as Div/Beat itself does, while a playback runs:
+// the engine plays on with the grid it started with.
+bool MayRun(const Document& doc, unsigned parts) { return !(doc.playbackOn && (parts & kPartTiming)); }
+
+}  // namespace
+
+void UndoCommand(FrameWindow& frame) {
+  Document& doc = frame.doc();
+  UndoHistory* history = doc.undoHistory.get();
+  if (!history || !history->CanUndo() || !MayRun(doc, history->UndoParts())) return;
+  BringWindowsInLine(frame, history->Undo(doc));
+}
+
+void RedoCommand(FrameWindow& frame) {
+  Document& doc = frame.doc();
+  UndoHistory* history = doc.undoHistory.get();
+  if (!history || !history->CanRedo() || !MayRun(doc, history->RedoParts())) return;
+  BringWindowsInLine(frame, history->Redo(doc));
+}
+
+}  // namespace kv
