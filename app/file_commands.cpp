@@ -16,24 +16,11 @@ namespace kv {
 namespace {
 
 FileDialogOptions OpenOptions() {
-  FileDialogOptions s;
-  s.title = "Open a File";
-  s.filterDescription = "Kelvorama files ";
-  s.filterPattern = "*.kvp";
-  s.defaultExtension = "kvp";
-  s.fileMustExist = true;
-  return s;
+  return FileOptions(false, "Open a File", "Kelvorama files ", "kvp");
 }
 
 FileDialogOptions SaveAsOptions() {
-  FileDialogOptions s;
-  s.save = true;
-  s.title = "Save As File";
-  s.filterDescription = "Kelvorama files (*.kvp) ";
-  s.filterPattern = "*.kvp";
-  s.defaultExtension = "kvp";
-  s.overwritePrompt = true;
-  return s;
+  return FileOptions(true, "Save As File", "Kelvorama files (*.kvp) ", "kvp");
 }
 
 }  // namespace

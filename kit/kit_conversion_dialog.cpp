@@ -57,25 +57,12 @@ QString Latin1(const std::string& text) {
 }
 
 FileDialogOptions DestinationKitOptions() {
-  FileDialogOptions s;
-  s.title = "Load a destination Drum Kit ";
-  s.filterDescription = "Drum Kit file (*.kbr)";
-  s.filterPattern = "*.kbr";
-  s.defaultExtension = "kbr";
-  s.fileMustExist = true;
-  return s;
+  return FileOptions(false, "Load a destination Drum Kit ", "Drum Kit file (*.kbr)", "kbr");
 }
 
 FileDialogOptions ConversionFileOptions(bool save) {
-  FileDialogOptions s;
-  s.save = save;
-  s.title = save ? "Save As File" : "Load a Conversion file";
-  s.filterDescription = save ? "Drum Kit Conversion file (*.cnv)" : "D/Kit Conv.file (*.cnv)";
-  s.filterPattern = "*.cnv";
-  s.defaultExtension = "cnv";
-  s.fileMustExist = !save;
-  s.overwritePrompt = save;
-  return s;
+  return FileOptions(save, save ? "Save As File" : "Load a Conversion file",
+                     save ? "Drum Kit Conversion file (*.cnv)" : "D/Kit Conv.file (*.cnv)", "cnv");
 }
 
 class KitConversionDialog : public TemplateDialog {

@@ -18,9 +18,9 @@
 #include "platform/controls.h"
 #include "platform/file_dialog.h"
 #include "platform/file_io.h"
+#include "platform/fonts.h"
 #include "platform/pictures.h"
 #include "platform/window_messages.h"
-#include "platform/fonts.h"
 
 namespace kv {
 
@@ -50,15 +50,7 @@ QString Latin1(const std::string& text) {
 }
 
 FileDialogOptions KitFileOptions(bool save) {
-  FileDialogOptions s;
-  s.save = save;
-  s.title = save ? "Save As File" : "Load an instrument file";
-  s.filterDescription = "Drum Kit file (*.kbr)";
-  s.filterPattern = "*.kbr";
-  s.defaultExtension = "kbr";
-  s.fileMustExist = !save;
-  s.overwritePrompt = save;
-  return s;
+  return FileOptions(save, save ? "Save As File" : "Load an instrument file", "Drum Kit file (*.kbr)", "kbr");
 }
 
 }  // namespace

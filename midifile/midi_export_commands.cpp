@@ -23,14 +23,7 @@ constexpr int kMessageNoTrackBuffer = 7;
 }  // namespace
 
 FileDialogOptions MidiFileSaveOptions() {
-  FileDialogOptions s;
-  s.save = true;
-  s.title = "Save MIDI File";
-  s.filterDescription = "Standard MIDI files (*.mid) ";
-  s.filterPattern = "*.mid";
-  s.defaultExtension = "mid";
-  s.overwritePrompt = true;
-  return s;
+  return FileOptions(true, "Save MIDI File", "Standard MIDI files (*.mid) ", "mid");
 }
 
 void SaveMidiFileCommand(FrameWindow& frame, int format) {

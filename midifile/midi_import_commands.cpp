@@ -45,13 +45,7 @@ void ReportFailure(Document& doc, const ImportResult& result, const std::string&
 }  // namespace
 
 FileDialogOptions MidiFileImportOptions() {
-  FileDialogOptions s;
-  s.title = "Import a MidiFile";
-  s.filterDescription = "Standard MIDI (*.mid)";
-  s.filterPattern = "*.mid";
-  s.defaultExtension = "mid";
-  s.fileMustExist = true;
-  return s;
+  return FileOptions(false, "Import a MidiFile", "Standard MIDI (*.mid)", "mid");
 }
 
 void ImportMidiFileCommand(FrameWindow& frame) {

@@ -16,6 +16,19 @@ std::deque<ScriptedAnswer> answers;
 std::vector<FileDialogOptions> shown;
 }  // namespace
 
+FileDialogOptions FileOptions(bool save, const QString& title, const QString& filterDescription,
+                              const QString& extension) {
+  FileDialogOptions options;
+  options.save = save;
+  options.title = title;
+  options.filterDescription = filterDescription;
+  options.filterPattern = "*." + extension;
+  options.defaultExtension = extension;
+  options.fileMustExist = !save;
+  options.overwritePrompt = save;
+  return options;
+}
+
 std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& options) {
   shown.push_back(options);
   if (!answers.empty()) {
@@ -38,7 +51,11 @@ std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& op
 void PushFileDialogAnswer(std::optional<QString> answer) {
   answers.push_back({!answer.has_value(), answer.value_or(QString())});
 }
-const std::vector<FileDialogOptions>& ShownFileDialogs() { return shown; }
-void ClearShownFileDialogs() { shown.clear(); }
+const std::vector<FileDialogOptions>& ShownFileDialogs() {
+  return shown;
+}
+void ClearShownFileDialogs() {
+  shown.clear();
+}
 
 }  // namespace kv

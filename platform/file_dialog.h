@@ -21,6 +21,12 @@ struct FileDialogOptions {
   bool overwritePrompt = false;
 };
 
+// The common dialog of one file type: an Open dialog wants a file that exists, a Save dialog asks
+// before it overwrites one. The filter is `filterDescription` with "*." + `extension`, which is
+// also appended to a typed name without one.
+KVPLATFORM_EXPORT FileDialogOptions FileOptions(bool save, const QString& title, const QString& filterDescription,
+                                                const QString& extension);
+
 // The chosen full path, or nullopt on Cancel.
 KVPLATFORM_EXPORT std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& options);
 

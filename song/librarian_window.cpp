@@ -41,13 +41,7 @@ const ControlRow kControls[] = {
 };
 
 FileDialogOptions ViewFileOptions() {
-  FileDialogOptions s;
-  s.title = "View a Librarian";
-  s.filterDescription = "Kelvorama Professional file (*.kvp)";
-  s.filterPattern = "*.kvp";
-  s.defaultExtension = "kvp";
-  s.fileMustExist = true;
-  return s;
+  return FileOptions(false, "View a Librarian", "Kelvorama Professional file (*.kvp)", "kvp");
 }
 
 }  // namespace
