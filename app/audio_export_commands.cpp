@@ -27,14 +27,7 @@ constexpr int kProgressSteps = 1000;
 }  // namespace
 
 FileDialogOptions AudioFileSaveOptions() {
-  FileDialogOptions s;
-  s.save = true;
-  s.title = "Save Audio";
-  s.filterDescription = "Wave files (*.wav) ";
-  s.filterPattern = "*.wav";
-  s.defaultExtension = "wav";
-  s.overwritePrompt = true;
-  return s;
+  return FileOptions(true, "Save Audio", "Wave files (*.wav) ", "wav");
 }
 
 void SaveAudioCommand(FrameWindow& frame) {

@@ -38,7 +38,9 @@ void BringWindowsInLine(FrameWindow& frame, unsigned parts) {
 
 // A step that changes the divisions or beats waits, as Div/Beat itself does, while a playback runs:
 // the engine plays on with the grid it started with.
-bool MayRun(const Document& doc, unsigned parts) { return !(doc.playbackOn && (parts & kPartTiming)); }
+bool MayRun(const Document& doc, unsigned parts) {
+  return !(doc.playbackOn && (parts & kPartTiming));
+}
 
 }  // namespace
 

@@ -26,6 +26,13 @@ struct SmallParts {
   std::int16_t current = 0;
 };
 
+// The store's bytes, read straight: only this thread (the UI thread) ever writes them, so reading
+// them alongside the engine's readers is no race, and a whole-store copy stays cheap.
+const std::uint8_t* StoreBytes(const Document& doc) {
+  return const_cast<PatternStore&>(doc.store).Data();
+}
+static_assert(kStoreBytes % 64 == 0, "the store compares in blocks of 64 bytes");
+
 void TakeSmall(const Document& doc, unsigned parts, SmallParts& s) {
   if (parts & kPartTitles) s.titles = doc.patternNames;
   if (parts & kPartSong) s.song = doc.songVector;
@@ -113,9 +120,9 @@ struct UndoHistory::Snapshot {
 
 struct UndoHistory::Step {
   std::string name;
-  unsigned parts = 0;              // the parts the step changed
-  std::vector<ByteChange> store;   // by offset, each offset once
-  SmallParts before, after;        // meaningful for the changed small parts only
+  unsigned parts = 0;             // the parts the step changed
+  std::vector<ByteChange> store;  // by offset, each offset once
+  SmallParts before, after;       // meaningful for the changed small parts only
   std::size_t Bytes() const { return sizeof(Step) + store.size() * sizeof(ByteChange); }
 };
 
@@ -135,7 +142,7 @@ void UndoHistory::Begin(const Document& doc, std::string_view name, unsigned par
   const unsigned missing = parts & ~open_->parts;
   if (missing & kPartStore) {
     open_->store.resize(kStoreBytes);
-    for (std::size_t i = 0; i < kStoreBytes; ++i) open_->store[i] = doc.store.ByteAt(i);
+    std::memcpy(open_->store.data(), StoreBytes(doc), kStoreBytes);
   }
   TakeSmall(doc, missing, open_->small);
   open_->parts |= missing;
@@ -147,9 +154,12 @@ void UndoHistory::End(const Document& doc) {
   auto step = std::make_unique<Step>();
   step->name = begun->name;
   if (begun->parts & kPartStore) {
-    for (std::size_t i = 0; i < kStoreBytes; ++i) {
-      const std::uint8_t now = doc.store.ByteAt(i);
-      if (now != begun->store[i]) step->store.push_back({static_cast<std::uint32_t>(i), begun->store[i], now});
+    const std::uint8_t* now = StoreBytes(doc);
+    constexpr std::size_t kBlock = 64;
+    for (std::size_t block = 0; block < kStoreBytes; block += kBlock) {
+      if (std::memcmp(now + block, begun->store.data() + block, kBlock) == 0) continue;
+      for (std::size_t i = block; i < block + kBlock; ++i)
+        if (now[i] != begun->store[i]) step->store.push_back({static_cast<std::uint32_t>(i), begun->store[i], now[i]});
     }
     if (!step->store.empty()) step->parts |= kPartStore;
   }
@@ -218,12 +228,24 @@ void UndoHistory::Trim() {
   }
 }
 
-bool UndoHistory::CanUndo() const { return depth_ == 0 && position_ > 0; }
-bool UndoHistory::CanRedo() const { return depth_ == 0 && position_ < steps_.size(); }
-std::string UndoHistory::UndoName() const { return CanUndo() ? steps_[position_ - 1]->name : std::string(); }
-std::string UndoHistory::RedoName() const { return CanRedo() ? steps_[position_]->name : std::string(); }
-unsigned UndoHistory::UndoParts() const { return CanUndo() ? steps_[position_ - 1]->parts : 0; }
-unsigned UndoHistory::RedoParts() const { return CanRedo() ? steps_[position_]->parts : 0; }
+bool UndoHistory::CanUndo() const {
+  return depth_ == 0 && position_ > 0;
+}
+bool UndoHistory::CanRedo() const {
+  return depth_ == 0 && position_ < steps_.size();
+}
+std::string UndoHistory::UndoName() const {
+  return CanUndo() ? steps_[position_ - 1]->name : std::string();
+}
+std::string UndoHistory::RedoName() const {
+  return CanRedo() ? steps_[position_]->name : std::string();
+}
+unsigned UndoHistory::UndoParts() const {
+  return CanUndo() ? steps_[position_ - 1]->parts : 0;
+}
+unsigned UndoHistory::RedoParts() const {
+  return CanRedo() ? steps_[position_]->parts : 0;
+}
 
 unsigned UndoHistory::Undo(Document& doc) {
   if (!CanUndo()) return 0;
@@ -258,9 +280,18 @@ void UndoHistory::MarkSaved() {
   mergeable_ = false;
 }
 
-bool UndoHistory::AtSavedState() const { return saved_ == static_cast<std::ptrdiff_t>(position_); }
-std::size_t UndoHistory::StepCount() const { return steps_.size(); }
-std::size_t UndoHistory::BytesHeld() const { return bytes_; }
+bool UndoHistory::AtSavedState() const {
+  return saved_ == static_cast<std::ptrdiff_t>(position_);
+}
+std::size_t UndoHistory::StepCount() const {
+  return steps_.size();
+}
+std::size_t UndoHistory::DoneCount() const {
+  return position_;
+}
+std::size_t UndoHistory::BytesHeld() const {
+  return bytes_;
+}
 
 DocumentEdit::DocumentEdit(Document& doc, std::string_view name, unsigned parts, bool merge)
     : doc_(doc), history_(doc.undoHistory.get()) {

@@ -69,7 +69,9 @@ class UndoHistory {
   // Whether the document is in the state it was last saved (or opened, or made new) in.
   bool AtSavedState() const;
 
+  // Steps held, undone ones included, and those done (which Undo can take back).
   std::size_t StepCount() const;
+  std::size_t DoneCount() const;
   std::size_t BytesHeld() const;
 
  private:

@@ -10,7 +10,9 @@
 #include <jack/jack.h>
 
 #include "engine/builtin_synth.h"
+#include "engine/engine_state.h"
 #include "engine/playback.h"
+#include "engine/ui_notifier.h"
 
 namespace kv {
 
@@ -38,6 +40,10 @@ QString OwnFolder() {
 class LibraryLifetime {
  public:
   LibraryLifetime() {
+    // Made before this object is complete, so they are destroyed after it: the destructor's stop
+    // of a running playback still finds them alive.
+    Engine();
+    Notifier();
     // Opening a JACK client must never launch a server of its own (libjack does by default).
     setenv("JACK_NO_START_SERVER", "1", 0);
     jack_set_error_function(&QuietJack);

@@ -49,7 +49,7 @@ void CheckImport(const std::uint8_t* data, std::size_t size, const kv::ImportSet
 
   kvfuzz::TakeImage(*doc, after);
   if (settings.append) {
-    // The patterns that were there all have hits, so the closing purge keeps them in place.
+    // The patterns that were there stay as they were; the new ones come after them.
     KV_FUZZ_CHECK(doc->patternCount >= oldPatterns);
     const std::size_t old = kv::PatternStore::Offset(oldPatterns, 0, 0);
     KV_FUZZ_CHECK(std::memcmp(after.store.data(), before.store.data(), old) == 0);

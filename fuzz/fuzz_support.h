@@ -1,7 +1,8 @@
-// What the fuzz targets share (built without coverage instrumentation: these checks walk the whole
-// store and would otherwise cost more than the code under test): a check that stops the run with a message (libFuzzer
-// keeps the input as a finding), a scratch file for readers that take a path, and a copy of everything a reader may
-// change in a document, for "nothing changed" and "read back the same" checks.
+// What the fuzz targets share: a check that stops the run with a message (libFuzzer keeps the
+// input as a finding), a scratch file for readers that take a path, and a copy of everything a
+// reader may change in a document, for "nothing changed" and "read back the same" checks. Built
+// without coverage tracing: these checks walk the whole store and would cost more than the code
+// under test.
 #pragma once
 
 #include <array>

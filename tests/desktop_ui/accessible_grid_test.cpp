@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "app/commands.h"
@@ -156,7 +157,9 @@ TEST_F(AccessibleGrid, ArrowKeysMoveTheFocusCellByCellAndStopAtTheEdges) {
   };
   EXPECT_FALSE(window_->focusCell());
   for (const Step& s : walk) {
-    SCOPED_TRACE(QTest::toString(s.key));
+    // QTest::toString hands back a string the caller must free.
+    const std::unique_ptr<char[]> keyName(QTest::toString(s.key));
+    SCOPED_TRACE(keyName.get());
     Key(s.key);
     ASSERT_TRUE(window_->focusCell());
     EXPECT_EQ(window_->focusCell()->line, s.line);

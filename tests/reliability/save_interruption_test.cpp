@@ -210,8 +210,10 @@ struct KillRun {
 
 // Starts a process that saves `first` and `second` by turns and kills it after `delayMicros(i)`,
 // `kills` times; with `waitForFirstSave` the clock starts once its first save is complete. After
-// each kill the file must be one of `allowed` (or, with `mayBeAbsent`, missing).
-KillRun KillSaves(const std::string& dir, const std::string& path, const Document& first, const Document& second,
+// each kill the file must be one of `allowed` (or, with `mayBeAbsent`, missing). The process saves
+// bytes encoded before it starts, as WriteProjectFile writes them: encoding touches no file, and in
+// a sanitizer build it takes most of a save, so kills would seldom land inside the write itself.
+KillRun KillSaves(const std::string& dir, const std::string& path, const Bytes& first, const Bytes& second,
                   bool waitForFirstSave, int kills, const std::function<int(int)>& delayMicros,
                   const std::vector<Bytes>& allowed, bool mayBeAbsent) {
   KillRun run;
@@ -225,7 +227,7 @@ KillRun KillSaves(const std::string& dir, const std::string& path, const Documen
     if (child == 0) {
       ::close(ready[0]);
       for (unsigned n = 0;; ++n) {
-        if (!WriteProjectFile(path, n % 2 == 0 ? first : second)) ::_exit(3);
+        if (!WriteFileAtomically(path, n % 2 == 0 ? first : second)) ::_exit(3);
         if (n == 0) {
           const char byte = 1;
           if (::write(ready[1], &byte, 1) != 1) ::_exit(4);
@@ -285,9 +287,11 @@ TEST(KilledSave, TheFileIsAlwaysOneWholeVersion) {
 
   kvtest::TempDir dir;
   const std::string path = dir.File("BIG.KVP");
-  // How long one save takes here, to spread the kills over it.
-  const auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(WriteProjectFile(path, *a));
+  ASSERT_EQ(Contents(path), bytesA);
+  // How long one write takes here, to spread the kills over it.
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WriteFileAtomically(path, bytesA));
   const int saveMicros = static_cast<int>(
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
   fs::remove(path);
@@ -296,7 +300,7 @@ TEST(KilledSave, TheFileIsAlwaysOneWholeVersion) {
   const auto spread = [&](int) { return static_cast<int>(random() % static_cast<unsigned>(saveMicros * 3 + 1)); };
 
   // A first save killed at any moment: no file, or the whole file.
-  const KillRun first = KillSaves(dir.path(), path, *a, *a, false, 15, spread, {bytesA}, true);
+  const KillRun first = KillSaves(dir.path(), path, bytesA, bytesA, false, 15, spread, {bytesA}, true);
   fs::remove(path);
   ASSERT_TRUE(WriteProjectFile(path, *a));
 
@@ -304,12 +308,12 @@ TEST(KilledSave, TheFileIsAlwaysOneWholeVersion) {
   // enough of them have landed inside a write, so the test cannot pass without testing anything.
   KillRun over;
   for (int round = 0; round < 20 && over.insideWrite < 10; ++round) {
-    const KillRun r = KillSaves(dir.path(), path, *b, *a, true, 10, spread, {bytesA, bytesB}, false);
+    const KillRun r = KillSaves(dir.path(), path, bytesB, bytesA, true, 10, spread, {bytesA, bytesB}, false);
     over.kills += r.kills;
     over.insideWrite += r.insideWrite;
     if (::testing::Test::HasFailure()) break;
   }
-  std::printf("one save: %d us; first save: %d kills, %d inside the write; over an old file: %d kills, %d inside\n",
+  std::printf("one write: %d us; first save: %d kills, %d inside the write; over an old file: %d kills, %d inside\n",
               saveMicros, first.kills, first.insideWrite, over.kills, over.insideWrite);
   EXPECT_GE(over.insideWrite, 10) << "too few kills landed inside a write to show anything";
   // After all that, saving works as before.
