@@ -288,7 +288,8 @@ void KVSTOPPLAY() {
   if (!s.playing.compare_exchange_strong(expected, 0)) return;
   Sessions& all = TheSessions();
   Session* session = all.active.load(std::memory_order_acquire);
-  if (session && session->timer.IsTimerThread()) {
+  const bool onTimerThread = session && session->timer.IsTimerThread();
+  if (onTimerThread) {
     // The end of a song (or a lost device) inside the timer's own callback: the thread cannot
     // join itself, so the notifier thread closes the devices, before the stop is announced.
     s.inputOpen.store(0);
@@ -307,6 +308,9 @@ void KVSTOPPLAY() {
     all.current.reset();
   }
   Notifier().Broadcast(WMU_PLAY_STOPPED, 0, 0);
+  // A stop on the UI thread announces itself before any later input is handled, as a message
+  // posted there would: otherwise a quick restart could see the old stop arrive after it.
+  if (!onTimerThread) Notifier().Flush();
 }
 
 void TIMERFUNC(std::uint32_t, std::uint32_t, std::uintptr_t, std::uintptr_t, std::uintptr_t) {
