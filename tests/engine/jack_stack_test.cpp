@@ -283,7 +283,8 @@ TEST_F(JackStack, TheBuiltInSynthesizerPlaysThroughJackWithItsNotesOnTheGrid) {
 
 // Last: it kills the server.
 TEST_F(JackStack, ZZ_TheServerDyingMidSongEndsThePlaybackWithAMessage) {
-  auto* receiver = new Receiver;  // its client dies with the server: never closed
+  // Its client dies with the server and is never closed; kept reachable until the process ends.
+  static Receiver* const receiver = new Receiver;
   Store("Output", FindDevice(kv::OutputDevices(), "KvTest:in"));
   doc.songVector.fill(7);
   kv::FillSongPlayBuffer(doc);
