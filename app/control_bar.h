@@ -5,8 +5,8 @@
 
 #include <QWidget>
 
-#include "app/document.h"
-#include "app/layout_units.h"
+#include "document/document.h"
+#include "platform/layout_units.h"
 
 namespace kv {
 

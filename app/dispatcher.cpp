@@ -4,12 +4,12 @@
 
 #include "app/about_dialog.h"
 #include "app/audio_export_commands.h"
-#include "app/commands.h"
 #include "app/control_bar.h"
 #include "app/file_commands.h"
 #include "app/frame_window.h"
 #include "app/show_message.h"
 #include "app/undo_commands.h"
+#include "document/commands.h"
 #include "engine/engine_api.h"
 #include "midifile/midi_export_commands.h"
 #include "midifile/midi_import_commands.h"
@@ -49,7 +49,7 @@ void FrameWindow::DispatchCommand(int command) {
       break;
     case cmd::ClonePattern:
       if (const int refusal = CloneRefusal(doc))
-        ShowMessage(doc, refusal);
+        kv::ShowMessage(doc, refusal);
       else
         ClonePatternCommand(*this);
       break;
@@ -102,7 +102,7 @@ void FrameWindow::DispatchCommand(int command) {
     case cmd::SaveMidiFormat1:
     case cmd::CopySong:
       if (doc.songVector[0] == 0)
-        ShowMessage(doc, 6);
+        kv::ShowMessage(doc, 6);
       else if (command == cmd::CopySong)
         CopySongCommand(*this);
       else
@@ -113,7 +113,7 @@ void FrameWindow::DispatchCommand(int command) {
       break;
     case cmd::SaveAudio:
       if (doc.songVector[0] == 0)
-        ShowMessage(doc, 6);
+        kv::ShowMessage(doc, 6);
       else
         SaveAudioCommand(*this);
       break;

@@ -2,12 +2,12 @@
 
 #include <QMdiSubWindow>
 
-#include "app/commands.h"
 #include "app/control_bar.h"
-#include "app/file_commands_core.h"
 #include "app/frame_window.h"
-#include "app/project_file.h"
 #include "app/show_message.h"
+#include "document/commands.h"
+#include "document/file_commands_core.h"
+#include "document/project_file.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 

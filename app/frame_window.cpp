@@ -5,18 +5,18 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 
-#include "app/commands.h"
 #include "app/control_bar.h"
 #include "app/file_commands.h"
-#include "app/file_commands_core.h"
 #include "app/menus.h"
 #include "app/show_message.h"
+#include "document/commands.h"
+#include "document/file_commands_core.h"
 #include "engine/engine_api.h"
 #include "pattern/pattern_window.h"
 #include "pattern/record_hit.h"
+#include "platform/fonts.h"
 #include "platform/pictures.h"
 #include "platform/window_messages.h"
-#include "platform/fonts.h"
 
 namespace kv {
 
@@ -201,7 +201,7 @@ void FrameWindow::resizeEvent(QResizeEvent* e) {
 }
 
 void FrameWindow::closeEvent(QCloseEvent* e) {
-  if (!AskSaveChanges(*this)) {
+  if (!kv::AskSaveChanges(*this)) {
     e->ignore();
     return;
   }
@@ -256,7 +256,23 @@ void FrameWindow::OnPlayStopped() {
   doc_.playbackOn = false;
   controlBar_->SetBeatField(1);
   controlBar_->ShowPlayIcon("AA_1");
-  if (TakeUnknownKeyReport(doc_)) ShowMessage(doc_, 100);
+  if (TakeUnknownKeyReport(doc_)) kv::ShowMessage(doc_, 100);
+}
+
+void FrameWindow::SetPatternField(int number) {
+  controlBar_->SetPatternField(number);
+}
+void FrameWindow::SetTempoField(int tempo) {
+  controlBar_->SetTempoField(tempo);
+}
+int FrameWindow::CheckedLoudness(int fallback) const {
+  return controlBar_->CheckedLoudness(fallback);
+}
+int FrameWindow::ShowMessage(int number) {
+  return kv::ShowMessage(doc_, number);
+}
+int FrameWindow::AskSaveChanges() {
+  return kv::AskSaveChanges(*this);
 }
 
 }  // namespace kv

@@ -8,64 +8,51 @@
 #include <QMainWindow>
 #include <QMdiArea>
 
-#include "app/document.h"
-#include "app/layout_units.h"
-#include "pattern/pattern_ops.h"
+#include "app/frame_services.h"
+#include "document/document.h"
+#include "platform/layout_units.h"
 
 namespace kv {
 
 class ControlBar;
 class PatternWindow;
 
-// Edit commands that wait for a click into the grid.
-using PendingClick = PendingClickOps;
-
-class FrameWindow : public QMainWindow {
+class FrameWindow : public QMainWindow, public FrameServices {
   Q_OBJECT
  public:
   explicit FrameWindow(Document& doc);
   ~FrameWindow() override;
 
-  Document& doc() { return doc_; }
+  Document& doc() override { return doc_; }
+  QWidget* frameWidget() override { return this; }
   ControlBar* controlBar() { return controlBar_; }
-  QMdiArea* mdiClient() { return mdiClient_; }
-  LayoutUnits units() const { return units_; }
-  PendingClick& pendingClick() { return pendingClick_; }
+  QMdiArea* mdiClient() override { return mdiClient_; }
+  LayoutUnits units() const override { return units_; }
+  PendingClick& pendingClick() override { return pendingClick_; }
 
-  // Opens the MDI child of pattern `number` (index number - 1); only OpenPatternWindows changes.
-  PatternWindow* OpenPatternWindow(int number);
-  // Destroys every open pattern window; the patterns stay.
-  void CloseAllPatternWindows();
-  PatternWindow* PatternWindowAt(int index) const { return patternWindows_[index]; }
-  void ForgetPatternWindow(int index) { patternWindows_[index] = nullptr; }
-  // Moves a window to another pattern index (pattern operations renumber windows).
-  void MovePatternWindow(int from, int to);
-  // Destroys one pattern window without counting it out of OpenPatternWindows (the caller's
-  // operation has counted already) and forgets every table entry that still names it.
-  void DestroyPatternWindow(PatternWindow* window);
-  QWidget* clickActivatedWindow() const { return clickActivated_; }
-  void SetClickActivatedWindow(QWidget* w) { clickActivated_ = w; }
+  PatternWindow* OpenPatternWindow(int number) override;
+  void CloseAllPatternWindows() override;
+  PatternWindow* PatternWindowAt(int index) const override { return patternWindows_[index]; }
+  void ForgetPatternWindow(int index) override { patternWindows_[index] = nullptr; }
+  void MovePatternWindow(int from, int to) override;
+  void DestroyPatternWindow(PatternWindow* window) override;
+  QWidget* clickActivatedWindow() const override { return clickActivated_; }
+  void SetClickActivatedWindow(QWidget* w) override { clickActivated_ = w; }
 
-  // The pattern menu while a pattern window is active, the frame menu otherwise.
-  void ShowPatternMenu(bool patternMenu);
+  void ShowPatternMenu(bool patternMenu) override;
   bool showsPatternMenu() const { return showsPatternMenu_; }
-  // "Kelvorama Professional  - " and the file name or "<untitled>".
-  void SetFrameCaption();
+  void SetFrameCaption() override;
 
-  // The tool windows, once their subsystems create them (nullptr until then).
-  QWidget* kitWindow = nullptr;
-  QWidget* songWindow = nullptr;
-  QWidget* patternListWindow = nullptr;
-  QWidget* librarianWindow = nullptr;
-  // The MDI client's rectangle on the screen, taken once after the frame was first shown.
-  QRect mdiClientScreenRect;
+  void DispatchCommand(int command) override;
+  void BringUpPatternList() override;
+  void SendToToolWindow(QWidget* window, int command) override;
 
-  // Every command of the program ends here.
-  void DispatchCommand(int command);
-  // Restores the pattern list when it is an icon, else activates it.
-  void BringUpPatternList();
-  // Sends `command` to a tool window (a refill) when it exists.
-  void SendToToolWindow(QWidget* window, int command);
+  void SetPatternField(int number) override;
+  void SetTempoField(int tempo) override;
+  int CheckedLoudness(int fallback) const override;
+
+  int ShowMessage(int number) override;
+  int AskSaveChanges() override;
 
   // Lines the minimized children up along the bottom of the MDI client.
   void ArrangeIcons();

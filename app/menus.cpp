@@ -1,6 +1,6 @@
 #include "app/menus.h"
 
-#include "app/commands.h"
+#include "document/commands.h"
 
 namespace kv {
 
@@ -107,6 +107,8 @@ std::vector<QMenu*> BuildMenus(const std::vector<MenuPopup>& table, QWidget* own
   return menus;
 }
 
-int ActionCommand(const QAction* action) { return action ? action->data().toInt() : 0; }
+int ActionCommand(const QAction* action) {
+  return action ? action->data().toInt() : 0;
+}
 
 }  // namespace kv

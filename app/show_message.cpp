@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "app/messages.h"
+#include "document/messages.h"
 #include "platform/message_box.h"
 
 namespace kv {

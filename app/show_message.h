@@ -1,7 +1,7 @@
 // ShowMessage: the numbered warning box (caption "Kelvorama Professional", exclamation, OK).
 #pragma once
 
-#include "app/document.h"
+#include "document/document.h"
 
 namespace kv {
 

@@ -1,9 +1,9 @@
 #include "app/undo_commands.h"
 
-#include "app/commands.h"
 #include "app/control_bar.h"
 #include "app/frame_window.h"
-#include "app/undo_history.h"
+#include "document/commands.h"
+#include "document/undo_history.h"
 #include "pattern/pattern_window.h"
 
 namespace kv {

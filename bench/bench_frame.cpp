@@ -11,9 +11,9 @@
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
 
-#include "app/document.h"
 #include "app/frame_window.h"
 #include "app/program.h"
+#include "document/document.h"
 #include "pattern/pattern_window.h"
 #include "platform/message_box.h"
 #include "platform/pictures.h"

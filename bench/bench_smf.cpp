@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "midifile/midi_export.h"
 #include "midifile/smf_reader.h"
 #include "midifile/smf_writer.h"

@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "engine/builtin_synth.h"
 #include "engine/engine_api.h"
 #include "engine/loopback_devices.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "engine/midi_device.h"
 
 namespace kv {

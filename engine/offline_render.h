@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "engine/kvlib2_export.h"
 
 namespace kv {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <span>
 
-#include "app/file_commands_core.h"
-#include "app/project_file.h"
+#include "document/file_commands_core.h"
+#include "document/project_file.h"
 #include "fuzz/fuzz_support.h"
 #include "midifile/midi_export.h"
 #include "midifile/smf_reader.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/project_file.h"
+#include "document/project_file.h"
 #include "fuzz/fuzz_support.h"
 #include "kit/kit_conversion.h"
 #include "kit/kit_file.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/undo_history.h"
+#include "document/undo_history.h"
 #include "kit/kit_file.h"
 #include "platform/file_io.h"
 

@@ -4,8 +4,7 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
-#include "app/frame_window.h"
-#include "app/show_message.h"
+#include "app/frame_services.h"
 #include "pattern/pattern_window.h"
 #include "platform/dialog_template.h"
 #include "platform/file_dialog.h"
@@ -67,7 +66,7 @@ FileDialogOptions ConversionFileOptions(bool save) {
 
 class KitConversionDialog : public TemplateDialog {
  public:
-  KitConversionDialog(QWidget* owner, FrameWindow& frame, ConversionState& state)
+  KitConversionDialog(QWidget* owner, FrameServices& frame, ConversionState& state)
       : TemplateDialog(ConvertTemplate(), owner), frame_(frame), state_(state) {}
 
  protected:
@@ -156,7 +155,7 @@ class KitConversionDialog : public TemplateDialog {
     const auto path = RunFileDialog(this, DestinationKitOptions());
     if (!path) return;
     if (!LoadDestinationKit(state_, path->toStdString())) {
-      ShowMessage(doc(), 1);
+      frame_.ShowMessage(1);
       return;
     }
     FillConversionLists();
@@ -166,7 +165,7 @@ class KitConversionDialog : public TemplateDialog {
     const auto path = RunFileDialog(this, ConversionFileOptions(false));
     if (!path) return;
     if (!LoadConversionFile(state_, path->toStdString())) {
-      ShowMessage(doc(), 1);
+      frame_.ShowMessage(1);
       return;
     }
     FillConversionLists();
@@ -175,7 +174,7 @@ class KitConversionDialog : public TemplateDialog {
   void WriteConversion() {
     const auto path = RunFileDialog(this, ConversionFileOptions(true));
     if (!path) return;
-    if (!SaveConversionFile(state_, path->toStdString())) ShowMessage(doc(), 1);
+    if (!SaveConversionFile(state_, path->toStdString())) frame_.ShowMessage(1);
   }
 
   void MapSelectedLine() {
@@ -191,7 +190,7 @@ class KitConversionDialog : public TemplateDialog {
   void Confirm() {
     Document& d = doc();
     if (const int message = ConfirmConversion(d, state_)) {
-      ShowMessage(d, message);
+      frame_.ShowMessage(message);
       return;
     }
     for (int p = 0; p < d.patternCount && p < kMaxPatterns; ++p)
@@ -199,13 +198,13 @@ class KitConversionDialog : public TemplateDialog {
     EndDialog(1);
   }
 
-  FrameWindow& frame_;
+  FrameServices& frame_;
   ConversionState& state_;
 };
 
 }  // namespace
 
-void RunKitConversionDialog(QWidget* owner, FrameWindow& frame, ConversionState& state) {
+void RunKitConversionDialog(QWidget* owner, FrameServices& frame, ConversionState& state) {
   KitConversionDialog dialog(owner, frame, state);
   dialog.RunModal();
 }

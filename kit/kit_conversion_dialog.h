@@ -9,7 +9,7 @@
 
 namespace kv {
 
-class FrameWindow;
+class FrameServices;
 
 // Ids of the dialog's controls.
 inline constexpr int kConversionList = 3001;
@@ -23,6 +23,6 @@ inline constexpr int kConversionDescriptionEdit = 3008;
 // Runs the dialog modally, owned by `owner`, on the conversion state that outlives it. OK with a
 // destination kit converts the document of `frame` and repaints its open pattern windows; the
 // caller refills the kit window afterwards.
-void RunKitConversionDialog(QWidget* owner, FrameWindow& frame, ConversionState& state);
+void RunKitConversionDialog(QWidget* owner, FrameServices& frame, ConversionState& state);
 
 }  // namespace kv

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/undo_history.h"
+#include "document/undo_history.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/profile.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/document.h"
-#include "app/messages.h"
+#include "document/document.h"
+#include "document/messages.h"
 
 namespace kv {
 

@@ -7,12 +7,12 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSignalBlocker>
 
-#include "app/commands.h"
-#include "app/frame_window.h"
-#include "app/show_message.h"
+#include "app/frame_services.h"
+#include "document/commands.h"
 #include "kit/kit_conversion_dialog.h"
 #include "kit/kit_file.h"
 #include "platform/controls.h"
@@ -55,7 +55,7 @@ FileDialogOptions KitFileOptions(bool save) {
 
 }  // namespace
 
-KitWindow::KitWindow(FrameWindow& frame) : frame_(frame) {
+KitWindow::KitWindow(FrameServices& frame) : frame_(frame) {
   SetWindowClass(this, "Inst");
   setObjectName("Inst");
   // The application-workspace colour, as the MDI client shows it.
@@ -143,11 +143,11 @@ void KitWindow::Load() {
   const std::string file = path->toStdString();
   // A file that cannot be read changes nothing: the kit keeps its name and path as well.
   if (!LoadKitIntoDocument(doc(), file)) {
-    ShowMessage(doc(), 1);
+    frame_.ShowMessage(1);
     return;
   }
   kitPath_ = file;
-  PostCommand(&frame_, cmd::KitChanged);
+  PostCommand(frame_.frameWidget(), cmd::KitChanged);
   FillKitWindow();
   kitFromDisk_ = true;
 }
@@ -158,7 +158,7 @@ void KitWindow::SaveAs() {
   const std::string file = path->toStdString();
   // The kit takes the file's name only once the file holds the kit.
   if (!WriteKitFile(file, doc().kit)) {
-    ShowMessage(doc(), 1);
+    frame_.ShowMessage(1);
     return;
   }
   doc().SetKitName(FileNameOf(file));
@@ -167,10 +167,10 @@ void KitWindow::SaveAs() {
 
 void KitWindow::SetAsDefault() {
   if (!kitFromDisk_) {
-    ShowMessage(doc(), 28);
+    frame_.ShowMessage(28);
     return;
   }
-  if (!WriteDefaultKitSetting(kitPath_, doc().KitName())) ShowMessage(doc(), 1);
+  if (!WriteDefaultKitSetting(kitPath_, doc().KitName())) frame_.ShowMessage(1);
 }
 
 void KitWindow::Convert() {
@@ -181,13 +181,13 @@ void KitWindow::Convert() {
 void KitWindow::StoreName() {
   StoreKitEntryName(doc(), currentKitEntry_, ControlText(this, kKitNameEdit).toLatin1().toStdString());
   RefreshRow(currentKitEntry_);
-  PostCommand(&frame_, cmd::KitChanged);
+  PostCommand(frame_.frameWidget(), cmd::KitChanged);
 }
 
 void KitWindow::StoreKey() {
   StoreKitEntryKey(doc(), currentKitEntry_, ControlText(this, kKitKeyEdit).toLatin1().toStdString());
   RefreshRow(currentKitEntry_);
-  PostCommand(&frame_, cmd::KitChanged);
+  PostCommand(frame_.frameWidget(), cmd::KitChanged);
 }
 
 void KitWindow::OnCommand(int id, int notification) {
@@ -241,7 +241,7 @@ void KitWindow::closeEvent(QCloseEvent* e) {
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->showMinimized();
 }
 
-KitWindow* CreateKitWindow(FrameWindow& frame) {
+KitWindow* CreateKitWindow(FrameServices& frame) {
   auto* window = new KitWindow(frame);
   QMdiSubWindow* sub = frame.mdiClient()->addSubWindow(window);
   sub->setWindowIcon(QIcon(LoadModuleIcon("kvpro", "KELVORAMA2")));

@@ -16,7 +16,7 @@ class QMdiSubWindow;
 
 namespace kv {
 
-class FrameWindow;
+class FrameServices;
 struct Document;
 
 // Ids of the kit window's controls and buttons.
@@ -31,7 +31,7 @@ inline constexpr int kKitKeyEdit = 703;
 class KitWindow : public QWidget {
   Q_OBJECT
  public:
-  explicit KitWindow(FrameWindow& frame);
+  explicit KitWindow(FrameServices& frame);
 
   // Title, list and edit fields from the document's kit, entry 0 selected (also command 2736).
   void FillKitWindow();
@@ -66,7 +66,7 @@ class KitWindow : public QWidget {
   void StoreName();
   void StoreKey();
 
-  FrameWindow& frame_;
+  FrameServices& frame_;
   std::string shownKitName_;
   std::string kitPath_;
   bool kitFromDisk_ = false;
@@ -76,6 +76,6 @@ class KitWindow : public QWidget {
 
 // Creates the drum kit window as a minimized MDI child of the frame's MDI client, placed at the
 // right of the client a quarter down, and returns the inner window (the frame keeps it).
-KitWindow* CreateKitWindow(FrameWindow& frame);
+KitWindow* CreateKitWindow(FrameServices& frame);
 
 }  // namespace kv

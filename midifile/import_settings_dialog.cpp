@@ -4,7 +4,7 @@
 
 #include <QLineEdit>
 
-#include "app/show_message.h"
+#include "app/frame_services.h"
 #include "pattern/pattern_ops.h"
 #include "platform/dialog_template.h"
 #include "platform/message_box.h"
@@ -44,8 +44,8 @@ const DialogTemplate kImport{
 
 class ImportSettingsDialog : public TemplateDialog {
  public:
-  ImportSettingsDialog(QWidget* owner, Document& doc, const std::string& fileName)
-      : TemplateDialog(kImport, owner), doc_(doc), fileName_(fileName) {}
+  ImportSettingsDialog(FrameServices& frame, const std::string& fileName)
+      : TemplateDialog(kImport, frame.frameWidget()), frame_(frame), doc_(frame.doc()), fileName_(fileName) {}
 
   const ImportSettings& settings() const { return settings_; }
 
@@ -72,7 +72,7 @@ class ImportSettingsDialog : public TemplateDialog {
     s.channel = FieldNumber(kImportChannelField, kChannelChars);
     s.append = IsChecked(this, kImportAppendBox);
     if (const int message = CheckImportSettings(s, doc_.patternCount); message != 0) {
-      ShowMessage(doc_, message);
+      frame_.ShowMessage(message);
       Refocus(message == 15 ? kImportChannelField : kImportFromField);
       return;
     }
@@ -100,6 +100,7 @@ class ImportSettingsDialog : public TemplateDialog {
     }
   }
 
+  FrameServices& frame_;
   Document& doc_;
   std::string fileName_;
   ImportSettings settings_;
@@ -107,8 +108,8 @@ class ImportSettingsDialog : public TemplateDialog {
 
 }  // namespace
 
-std::optional<ImportSettings> RunImportSettingsDialog(QWidget* owner, Document& doc, const std::string& fileName) {
-  ImportSettingsDialog dialog(owner, doc, fileName);
+std::optional<ImportSettings> RunImportSettingsDialog(FrameServices& frame, const std::string& fileName) {
+  ImportSettingsDialog dialog(frame, fileName);
   if (dialog.RunModal() != 1) return std::nullopt;
   return dialog.settings();
 }

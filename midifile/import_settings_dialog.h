@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
-#include <QWidget>
-
-#include "app/document.h"
+#include "document/document.h"
 #include "midifile/midi_import.h"
 
 namespace kv {
+
+class FrameServices;
 
 inline constexpr int kImportFileNameText = 5500;
 inline constexpr int kImportFromField = 5502;
@@ -24,6 +24,6 @@ inline constexpr char kImportFromRefusal[] = "The measures of a file are counted
 // Runs the dialog modally for the file named `fileName`. OK answers the settings once they pass the
 // checks (messages 14, 23, 15, then a first measure below 1); on a failed check the message shows
 // and the dialog stays open. Cancel answers nullopt.
-std::optional<ImportSettings> RunImportSettingsDialog(QWidget* owner, Document& doc, const std::string& fileName);
+std::optional<ImportSettings> RunImportSettingsDialog(FrameServices& frame, const std::string& fileName);
 
 }  // namespace kv

@@ -7,8 +7,7 @@
 #include <QClipboard>
 #include <QMimeData>
 
-#include "app/frame_window.h"
-#include "app/show_message.h"
+#include "app/frame_services.h"
 #include "midifile/midi_export.h"
 #include "midifile/save_clip_dialog.h"
 
@@ -26,26 +25,26 @@ FileDialogOptions MidiFileSaveOptions() {
   return FileOptions(true, "Save MIDI File", "Standard MIDI files (*.mid) ", "mid");
 }
 
-void SaveMidiFileCommand(FrameWindow& frame, int format) {
+void SaveMidiFileCommand(FrameServices& frame, int format) {
   Document& doc = frame.doc();
-  const auto path = RunFileDialog(&frame, MidiFileSaveOptions());
+  const auto path = RunFileDialog(frame.frameWidget(), MidiFileSaveOptions());
   if (!path) return;
   switch (WriteMidiFile(doc, path->toStdString(), format)) {
     case ExportStatus::kOk:
       break;
     case ExportStatus::kEmptySong:
-      ShowMessage(doc, kMessageEmptySong);
+      frame.ShowMessage(kMessageEmptySong);
       break;
     case ExportStatus::kWriteFailed:
       // Reported, unlike the old export, which left a broken file behind without a word.
-      ShowMessage(doc, kMessageFileNotFound);
+      frame.ShowMessage(kMessageFileNotFound);
       break;
   }
 }
 
-void CopySongCommand(FrameWindow& frame) {
+void CopySongCommand(FrameServices& frame) {
   Document& doc = frame.doc();
-  if (RunSaveClipDialog(&frame) != 1) return;
+  if (RunSaveClipDialog(frame.frameWidget()) != 1) return;
   QMimeData* data = nullptr;
   try {
     // The image is sized by the bytes written, so a dense song cannot overrun its block.
@@ -56,7 +55,7 @@ void CopySongCommand(FrameWindow& frame) {
     data->setData(kSmfMimeType, bytes);
   } catch (const std::bad_alloc&) {
     delete data;
-    ShowMessage(doc, kMessageNoTrackBuffer);
+    frame.ShowMessage(kMessageNoTrackBuffer);
     return;
   }
   // From here on the data belongs to the clipboard.

@@ -7,7 +7,7 @@
 
 namespace kv {
 
-class FrameWindow;
+class FrameServices;
 
 // The clipboard formats of the song image: the name other programs of the system ask for, and the
 // MIME type that desktop programs paste.
@@ -19,9 +19,9 @@ FileDialogOptions MidiFileSaveOptions();
 
 // 106 (format 0) and 112 (format 1). A file that cannot be written shows message 1; an old file of
 // that name stays whole.
-void SaveMidiFileCommand(FrameWindow& frame, int format);
+void SaveMidiFileCommand(FrameServices& frame, int format);
 
 // 108. Message 7 when the block cannot be had; the clipboard then keeps what it held.
-void CopySongCommand(FrameWindow& frame);
+void CopySongCommand(FrameServices& frame);
 
 }  // namespace kv

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "app/messages.h"
-#include "app/undo_history.h"
+#include "document/messages.h"
+#include "document/undo_history.h"
 #include "midifile/smf_reader.h"
 #include "platform/file_io.h"
 

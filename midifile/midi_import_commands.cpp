@@ -3,12 +3,9 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 
-#include "app/commands.h"
-#include "app/control_bar.h"
-#include "app/file_commands.h"
-#include "app/frame_window.h"
-#include "app/show_message.h"
-#include "app/undo_history.h"
+#include "app/frame_services.h"
+#include "document/commands.h"
+#include "document/undo_history.h"
 #include "midifile/import_settings_dialog.h"
 #include "midifile/midi_import.h"
 #include "midifile/unknown_key_dialog.h"
@@ -22,20 +19,20 @@ namespace {
 // The questions of the import, asked with the two dialogs, owned by the frame.
 class DialogImportQuestions : public ImportQuestions {
  public:
-  explicit DialogImportQuestions(FrameWindow& frame) : frame_(frame) {}
+  explicit DialogImportQuestions(FrameServices& frame) : frame_(frame) {}
 
   std::optional<ImportSettings> AskSettings(const std::string& fileName, int) override {
-    return RunImportSettingsDialog(&frame_, frame_.doc(), fileName);
+    return RunImportSettingsDialog(frame_, fileName);
   }
-  std::uint8_t AskUnknownKey(int key) override { return RunUnknownKeyDialog(&frame_, frame_.doc(), key); }
+  std::uint8_t AskUnknownKey(int key) override { return RunUnknownKeyDialog(frame_.frameWidget(), frame_.doc(), key); }
 
  private:
-  FrameWindow& frame_;
+  FrameServices& frame_;
 };
 
-void ReportFailure(Document& doc, const ImportResult& result, const std::string& path) {
+void ReportFailure(FrameServices& frame, const ImportResult& result, const std::string& path) {
   if (result.message != 0) {
-    ShowMessage(doc, result.message);
+    frame.ShowMessage(result.message);
     return;
   }
   const QString text = QString::fromStdString("Cannot import " + FileNameOf(path) + ": " + result.text + ".");
@@ -48,10 +45,10 @@ FileDialogOptions MidiFileImportOptions() {
   return FileOptions(false, "Import a MidiFile", "Standard MIDI (*.mid)", "mid");
 }
 
-void ImportMidiFileCommand(FrameWindow& frame) {
+void ImportMidiFileCommand(FrameServices& frame) {
   Document& doc = frame.doc();
-  if (!AskSaveChanges(frame)) return;
-  const auto path = RunFileDialog(&frame, MidiFileImportOptions());
+  if (!frame.AskSaveChanges()) return;
+  const auto path = RunFileDialog(frame.frameWidget(), MidiFileImportOptions());
   if (!path) return;
   DialogImportQuestions questions(frame);
   // The import and the purge that closes it are one step of Undo.
@@ -59,13 +56,13 @@ void ImportMidiFileCommand(FrameWindow& frame) {
   const ImportResult result = RunMidiImport(path->toStdString(), doc, questions);
   if (result.cancelled) return;
   if (!result.ok) {
-    ReportFailure(doc, result, path->toStdString());
+    ReportFailure(frame, result, path->toStdString());
     return;
   }
   // The import has renumbered the patterns: no window may go on showing an old index.
   frame.CloseAllPatternWindows();
   frame.SetFrameCaption();
-  frame.controlBar()->SetTempoField(doc.tempo);
+  frame.SetTempoField(doc.tempo);
   frame.OpenPatternWindow(1);
   frame.DispatchCommand(cmd::Purge);
   frame.BringUpPatternList();

@@ -7,13 +7,13 @@
 
 namespace kv {
 
-class FrameWindow;
+class FrameServices;
 
 // "Import a MidiFile": its title, filter and default extension; the file must exist.
 FileDialogOptions MidiFileImportOptions();
 
 // On any failure the document, its windows and its file name stay as they were and the user is told
 // why: messages 1 and 24, or the reason a damaged file cannot be read.
-void ImportMidiFileCommand(FrameWindow& frame);
+void ImportMidiFileCommand(FrameServices& frame);
 
 }  // namespace kv

@@ -4,7 +4,7 @@
 #include <array>
 #include <chrono>
 
-#include "app/undo_history.h"
+#include "document/undo_history.h"
 #include "pattern/pattern_ops.h"
 
 namespace kv {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/document.h"
+#include "document/document.h"
 
 namespace kv {
 

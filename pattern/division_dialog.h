@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "app/document.h"
+#include "document/document.h"
 
 namespace kv {
 

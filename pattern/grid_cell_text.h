@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/document.h"
+#include "document/document.h"
 
 namespace kv {
 

@@ -6,11 +6,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "app/commands.h"
-#include "app/control_bar.h"
-#include "app/frame_window.h"
-#include "app/show_message.h"
-#include "app/undo_history.h"
+#include "app/frame_services.h"
+#include "document/commands.h"
+#include "document/undo_history.h"
 #include "pattern/auto_fill_dialog.h"
 #include "pattern/auto_generator.h"
 #include "pattern/click_prompt_dialog.h"
@@ -44,22 +42,23 @@ int CurrentPatternInUse(const Document& doc) {
   return current >= 0 && current < doc.patternCount ? current : -1;
 }
 
-void RepaintPattern(FrameWindow& frame, int index) {
+void RepaintPattern(FrameServices& frame, int index) {
   if (index < 0 || index >= kMaxPatterns) return;
   if (PatternWindow* w = frame.PatternWindowAt(index)) w->update();
 }
 
-bool AskWarning(FrameWindow& frame, const QString& question) {
-  return ShowMessageBox(&frame, question, QString::fromLatin1(kQuestionCaption.data(), kQuestionCaption.size()),
-                        BoxButtons::YesNo, BoxIcon::Question) == IDYES;
+bool AskWarning(FrameServices& frame, const QString& question) {
+  return ShowMessageBox(frame.frameWidget(), question,
+                        QString::fromLatin1(kQuestionCaption.data(), kQuestionCaption.size()), BoxButtons::YesNo,
+                        BoxIcon::Question) == IDYES;
 }
 
 }  // namespace
 
-void NewPatternCommand(FrameWindow& frame) {
+void NewPatternCommand(FrameServices& frame) {
   Document& doc = frame.doc();
   if (const int refusal = NewPatternRefusal(doc, FreeSystemResourcesPercent())) {
-    ShowMessage(doc, refusal);
+    frame.ShowMessage(refusal);
     return;
   }
   const auto index = AddNewPattern(doc);
@@ -71,18 +70,18 @@ void NewPatternCommand(FrameWindow& frame) {
     frame.OpenPatternWindow(*index + 1);
   }
   doc.currentPattern.store(static_cast<std::int16_t>(*index), std::memory_order_relaxed);
-  frame.controlBar()->SetPatternField(*index + 1);
+  frame.SetPatternField(*index + 1);
   frame.SendToToolWindow(frame.patternListWindow, cmd::Refill);
 }
 
-void ClonePatternCommand(FrameWindow& frame) {
+void ClonePatternCommand(FrameServices& frame) {
   Document& doc = frame.doc();
   const bool wasModified = doc.modified;
   // The copy and the new pattern that takes it in are one step of Undo.
   DocumentEdit edit(doc, "Clone Pattern", 0);
-  if (RunCopyPatternDialog(&frame, doc) != 1) return;
+  if (RunCopyPatternDialog(frame.frameWidget(), doc) != 1) return;
   const int slot = doc.patternCount;
-  SendCommand(&frame, cmd::NewPattern);
+  SendCommand(frame.frameWidget(), cmd::NewPattern);
   if (doc.patternCount == slot) {
     // New pattern was refused (message 22): left in the free slot, the copy would turn up in the next
     // pattern that is meant to start empty.
@@ -94,7 +93,7 @@ void ClonePatternCommand(FrameWindow& frame) {
   doc.modified = true;
 }
 
-void BlankPatternCommand(FrameWindow& frame) {
+void BlankPatternCommand(FrameServices& frame) {
   Document& doc = frame.doc();
   const int current = CurrentPatternInUse(doc);
   if (current < 0) return;
@@ -104,7 +103,7 @@ void BlankPatternCommand(FrameWindow& frame) {
   doc.modified = true;
 }
 
-void DeletePatternCommand(FrameWindow& frame) {
+void DeletePatternCommand(FrameServices& frame) {
   Document& doc = frame.doc();
   const int current = CurrentPatternInUse(doc);
   if (current < 0) return;
@@ -123,10 +122,10 @@ void DeletePatternCommand(FrameWindow& frame) {
   if (deletion->songChanged) frame.SendToToolWindow(frame.songWindow, cmd::Refill);
 }
 
-void PurgeCommand(FrameWindow& frame) {
+void PurgeCommand(FrameServices& frame) {
   Document& doc = frame.doc();
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  std::unique_ptr<QWidget> notice = ShowPurgingNotice(&frame);
+  std::unique_ptr<QWidget> notice = ShowPurgingNotice(frame.frameWidget());
   frame.CloseAllPatternWindows();
   if (PurgePatterns(doc) == 0) {
     // Pattern 1's window opens all the same; counted out, whatever was drawn into it would be
@@ -143,48 +142,48 @@ void PurgeCommand(FrameWindow& frame) {
   frame.SendToToolWindow(frame.songWindow, cmd::Refill);
 }
 
-void ArmClearBeat(FrameWindow& frame) {
+void ArmClearBeat(FrameServices& frame) {
   frame.pendingClick().clearBeat = true;
-  ShowClickPrompt(&frame, ClickPrompt::ClearBeat);
+  ShowClickPrompt(frame.frameWidget(), ClickPrompt::ClearBeat);
 }
 
-void ArmClearLine(FrameWindow& frame) {
+void ArmClearLine(FrameServices& frame) {
   frame.pendingClick().clearLine = true;
-  ShowClickPrompt(&frame, ClickPrompt::ClearLine);
+  ShowClickPrompt(frame.frameWidget(), ClickPrompt::ClearLine);
 }
 
-void ArmAutoGenerator(FrameWindow& frame) {
+void ArmAutoGenerator(FrameServices& frame) {
   frame.pendingClick().autoFill = true;
-  ShowClickPrompt(&frame, ClickPrompt::AutoFill);
+  ShowClickPrompt(frame.frameWidget(), ClickPrompt::AutoFill);
 }
 
-void CopyLineCommand(FrameWindow& frame, bool move) {
+void CopyLineCommand(FrameServices& frame, bool move) {
   Document& doc = frame.doc();
   const int current = CurrentPatternInUse(doc);
   if (current < 0) return;
-  RunCopyLineDialog(&frame, doc, move);
+  RunCopyLineDialog(frame.frameWidget(), doc, move);
   RepaintPattern(frame, current);
   doc.modified = true;
 }
 
-void DivBeatCommand(FrameWindow& frame) {
+void DivBeatCommand(FrameServices& frame) {
   Document& doc = frame.doc();
-  RunDivisionDialog(&frame, doc);
+  RunDivisionDialog(frame.frameWidget(), doc);
   for (int i = 0; i < doc.patternCount && i < kMaxPatterns; ++i) RepaintPattern(frame, i);
   doc.modified = true;
 }
 
-void TempoCommand(FrameWindow& frame) {
+void TempoCommand(FrameServices& frame) {
   Document& doc = frame.doc();
-  RunTempoDialog(&frame, doc);
-  frame.controlBar()->SetTempoField(doc.tempo);
+  RunTempoDialog(frame);
+  frame.SetTempoField(doc.tempo);
 }
 
-void TimeBaseCommand(FrameWindow& frame) {
-  RunTimeBaseDialog(&frame, frame.doc());
+void TimeBaseCommand(FrameServices& frame) {
+  RunTimeBaseDialog(frame.frameWidget(), frame.doc());
 }
 
-bool ServePendingGridClick(FrameWindow& frame, PatternWindow& clicked, int line, int step) {
+bool ServePendingGridClick(FrameServices& frame, PatternWindow& clicked, int line, int step) {
   PendingClickOps& pending = frame.pendingClick();
   if (!pending.Any()) return false;
   Document& doc = frame.doc();
@@ -192,15 +191,15 @@ bool ServePendingGridClick(FrameWindow& frame, PatternWindow& clicked, int line,
     case GridClickAction::ToggleHit:
       return false;
     case GridClickAction::ClearBeat:
-      DestroyClickPrompt(&frame, ClickPrompt::ClearBeat);
+      DestroyClickPrompt(frame.frameWidget(), ClickPrompt::ClearBeat);
       break;
     case GridClickAction::ClearLine:
-      DestroyClickPrompt(&frame, ClickPrompt::ClearLine);
+      DestroyClickPrompt(frame.frameWidget(), ClickPrompt::ClearLine);
       break;
     case GridClickAction::AutoFill: {
-      DestroyClickPrompt(&frame, ClickPrompt::AutoFill);
+      DestroyClickPrompt(frame.frameWidget(), ClickPrompt::AutoFill);
       // The dialog opens on the loudness the control bar shows, as a click would write it.
-      doc.loudness = static_cast<std::int16_t>(frame.controlBar()->CheckedLoudness(doc.loudness));
+      doc.loudness = static_cast<std::int16_t>(frame.CheckedLoudness(doc.loudness));
       RunAutoFillDialog(&clicked, doc, line, doc.loudness, SharedAutoFillRandom());
       break;
     }

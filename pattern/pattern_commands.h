@@ -5,35 +5,35 @@
 
 namespace kv {
 
-class FrameWindow;
+class FrameServices;
 class PatternWindow;
 
 // 30: the next pattern with its window; message 17 at 100 patterns, 22 when resources are low.
-void NewPatternCommand(FrameWindow& frame);
+void NewPatternCommand(FrameServices& frame);
 // 501: "COPYPATT", then the copy as a new pattern.
-void ClonePatternCommand(FrameWindow& frame);
+void ClonePatternCommand(FrameServices& frame);
 // 502: empties the current pattern after its question.
-void BlankPatternCommand(FrameWindow& frame);
+void BlankPatternCommand(FrameServices& frame);
 // 506: deletes the current pattern after its question; the windows follow their patterns.
-void DeletePatternCommand(FrameWindow& frame);
+void DeletePatternCommand(FrameServices& frame);
 // 505: squeezes the empty patterns out; every pattern window closes and pattern 1's opens.
-void PurgeCommand(FrameWindow& frame);
+void PurgeCommand(FrameServices& frame);
 // 503, 504, 21: arm the operation and show its prompt until the next click into a grid.
-void ArmClearBeat(FrameWindow& frame);
-void ArmClearLine(FrameWindow& frame);
-void ArmAutoGenerator(FrameWindow& frame);
+void ArmClearBeat(FrameServices& frame);
+void ArmClearLine(FrameServices& frame);
+void ArmAutoGenerator(FrameServices& frame);
 // 507, 508: "COPYLINE" on the current pattern.
-void CopyLineCommand(FrameWindow& frame, bool move);
+void CopyLineCommand(FrameServices& frame, bool move);
 // 32: "DIVISIONBOX", then every open window of the patterns in use repaints.
-void DivBeatCommand(FrameWindow& frame);
+void DivBeatCommand(FrameServices& frame);
 // 34: "NEWTEMPOCHANGE", then the control bar's tempo field.
-void TempoCommand(FrameWindow& frame);
+void TempoCommand(FrameServices& frame);
 // 407: "TIMEBASE".
-void TimeBaseCommand(FrameWindow& frame);
+void TimeBaseCommand(FrameServices& frame);
 
 // A left click on cell (line, step) of `clicked`, whose pattern has just become current: carries out
 // the operation that waits for it, repaints the current pattern's window and marks the document
 // modified. False when none waits; the click then toggles the hit.
-bool ServePendingGridClick(FrameWindow& frame, PatternWindow& clicked, int line, int step);
+bool ServePendingGridClick(FrameServices& frame, PatternWindow& clicked, int line, int step);
 
 }  // namespace kv

@@ -1,6 +1,6 @@
 #include "pattern/pattern_edits.h"
 
-#include "app/undo_history.h"
+#include "document/undo_history.h"
 
 namespace kv {
 

@@ -7,7 +7,7 @@
 #include <QAccessibleWidget>
 #include <QPointer>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "pattern/grid_cell_text.h"
 #include "pattern/pattern_window.h"
 

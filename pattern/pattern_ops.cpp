@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 
-#include "app/undo_history.h"
+#include "document/undo_history.h"
 
 namespace kv {
 

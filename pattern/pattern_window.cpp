@@ -8,16 +8,15 @@
 #include <QPainter>
 #include <QTextOption>
 
-#include "app/commands.h"
-#include "app/control_bar.h"
-#include "app/frame_window.h"
-#include "app/playback.h"
+#include "app/frame_services.h"
+#include "document/commands.h"
 #include "engine/engine_api.h"
 #include "pattern/grid_keyboard.h"
 #include "pattern/pattern_commands.h"
 #include "pattern/pattern_edits.h"
 #include "pattern/pattern_grid_accessible.h"
 #include "pattern/pattern_title_dialog.h"
+#include "pattern/playback.h"
 #include "platform/controls.h"
 #include "platform/fonts.h"
 #include "platform/window_messages.h"
@@ -50,7 +49,7 @@ QFont GridFont(int rowHeight) {
 
 }  // namespace
 
-PatternWindow::PatternWindow(FrameWindow& frame, int patternIndex) : frame_(frame), patternIndex_(patternIndex) {
+PatternWindow::PatternWindow(FrameServices& frame, int patternIndex) : frame_(frame), patternIndex_(patternIndex) {
   SetWindowClass(this, "Pattern child");
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
@@ -61,7 +60,9 @@ PatternWindow::PatternWindow(FrameWindow& frame, int patternIndex) : frame_(fram
   InstallPatternGridAccessibility();
 }
 
-Document& PatternWindow::doc() const { return frame_.doc(); }
+Document& PatternWindow::doc() const {
+  return frame_.doc();
+}
 
 void PatternWindow::SetPatternIndex(int index) {
   patternIndex_ = index;
@@ -72,8 +73,7 @@ void PatternWindow::SetPatternIndex(int index) {
 GridLayout PatternWindow::ComputeLayout() const {
   const int rowHeight = RowHeightFor(height());
   const QFontMetrics metrics(GridFont(rowHeight));
-  return ComputeGridLayout(width(), height(), AverageCharWidth(metrics), doc().divisionsPerBeat,
-                           doc().beatsPerMeasure);
+  return ComputeGridLayout(width(), height(), AverageCharWidth(metrics), doc().divisionsPerBeat, doc().beatsPerMeasure);
 }
 
 QString PatternWindow::Caption() const {
@@ -88,9 +88,13 @@ void PatternWindow::PaintCell(int line, int step) {
   repaint(QRect(g.gridLeft + c.left, g.gridTop + c.top, c.width, c.height));
 }
 
-void PatternWindow::InvalidateNameColumn() { update(nameColumnRect_); }
+void PatternWindow::InvalidateNameColumn() {
+  update(nameColumnRect_);
+}
 
-void PatternWindow::resizeEvent(QResizeEvent*) { update(); }
+void PatternWindow::resizeEvent(QResizeEvent*) {
+  update();
+}
 
 void PatternWindow::paintEvent(QPaintEvent*) {
   const QString caption = Caption();
@@ -165,7 +169,7 @@ void PatternWindow::paintEvent(QPaintEvent*) {
 }
 
 void PatternWindow::ReadLoudnessButtons() {
-  doc().loudness = static_cast<std::int16_t>(frame_.controlBar()->CheckedLoudness(doc().loudness));
+  doc().loudness = static_cast<std::int16_t>(frame_.CheckedLoudness(doc().loudness));
 }
 
 void PatternWindow::ToggleHit(int line, int step) {
@@ -289,7 +293,7 @@ void PatternWindow::keyPressEvent(QKeyEvent* e) {
 void PatternWindow::OnActivated() {
   frame_.ShowPatternMenu(true);
   doc().currentPattern.store(static_cast<std::int16_t>(patternIndex_));
-  frame_.controlBar()->SetPatternField(patternIndex_ + 1);
+  frame_.SetPatternField(patternIndex_ + 1);
 }
 
 void PatternWindow::OnCommand(int id) {

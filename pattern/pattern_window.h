@@ -11,14 +11,14 @@
 
 namespace kv {
 
-class FrameWindow;
+class FrameServices;
 struct Document;
 
 class PatternWindow : public QWidget {
   Q_OBJECT
 
  public:
-  PatternWindow(FrameWindow& frame, int patternIndex);
+  PatternWindow(FrameServices& frame, int patternIndex);
 
   int patternIndex() const { return patternIndex_; }
   void SetPatternIndex(int index);
@@ -67,7 +67,7 @@ class PatternWindow : public QWidget {
   bool CellKey(const QKeyEvent& e);
   QRect FocusFrameRect(GridCell cell) const;
 
-  FrameWindow& frame_;
+  FrameServices& frame_;
   int patternIndex_;
   bool detached_ = false;
   QRect nameColumnRect_;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/undo_history.h"
+#include "document/undo_history.h"
 
 namespace kv {
 

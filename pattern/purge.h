@@ -2,7 +2,7 @@
 // The MIDI import ends with it, and the pattern operations use the same routine.
 #pragma once
 
-#include "app/document.h"
+#include "document/document.h"
 
 namespace kv {
 

@@ -1,6 +1,6 @@
 #include "pattern/record_hit.h"
 
-#include "app/undo_history.h"
+#include "document/undo_history.h"
 
 namespace kv {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/undo_history.h"
+#include "document/undo_history.h"
 #include "pattern/pattern_ops.h"
 
 namespace kv {

@@ -2,7 +2,7 @@
 
 #include <QScrollBar>
 
-#include "app/show_message.h"
+#include "app/frame_services.h"
 #include "pattern/pattern_ops.h"
 #include "pattern/relayout.h"
 #include "platform/dialog_template.h"
@@ -33,7 +33,8 @@ const DialogTemplate kNewTempoChange{
 
 class TempoDialog : public TemplateDialog {
  public:
-  TempoDialog(QWidget* owner, Document& doc) : TemplateDialog(kNewTempoChange, owner), doc_(doc) {}
+  explicit TempoDialog(FrameServices& frame)
+      : TemplateDialog(kNewTempoChange, frame.frameWidget()), frame_(frame), doc_(frame.doc()) {}
 
  protected:
   void OnInit() override {
@@ -90,18 +91,19 @@ class TempoDialog : public TemplateDialog {
     // too, and a second report of the same text would follow.
     ShowTempo();
     if (message == 0) return true;
-    ShowMessage(doc_, message);
+    frame_.ShowMessage(message);
     return false;
   }
 
+  FrameServices& frame_;
   Document& doc_;
   bool closing_ = false;
 };
 
 }  // namespace
 
-void RunTempoDialog(QWidget* owner, Document& doc) {
-  TempoDialog dialog(owner, doc);
+void RunTempoDialog(FrameServices& frame) {
+  TempoDialog dialog(frame);
   dialog.RunModal();
 }
 

@@ -4,11 +4,10 @@
 
 #include <QMouseEvent>
 
-#include "app/commands.h"
-#include "app/frame_window.h"
-#include "app/playback.h"
-#include "app/show_message.h"
+#include "app/frame_services.h"
+#include "document/commands.h"
 #include "engine/engine_api.h"
+#include "pattern/playback.h"
 #include "platform/controls.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
@@ -46,7 +45,7 @@ FileDialogOptions ViewFileOptions() {
 
 }  // namespace
 
-LibrarianWindow::LibrarianWindow(FrameWindow& frame) : frame_(frame) {
+LibrarianWindow::LibrarianWindow(FrameServices& frame) : frame_(frame) {
   SetWindowClass(this, "Librarian");
   setObjectName("Librarian");
   setWindowTitle(QString::fromLatin1(kNoLibraryTitle.data(), static_cast<int>(kNoLibraryTitle.size())));
@@ -56,7 +55,7 @@ LibrarianWindow::LibrarianWindow(FrameWindow& frame) : frame_(frame) {
   if (QWidget* stop = stopButton()) stop->installEventFilter(this);
   // Every stop is announced to the frame; an audition stopped elsewhere (the pattern window's or
   // the song window's stop) must still give its slot back.
-  frame.installEventFilter(this);
+  frame.frameWidget()->installEventFilter(this);
 }
 
 LibrarianWindow::~LibrarianWindow() {
@@ -97,7 +96,7 @@ void LibrarianWindow::ViewFile() {
   const LibraryViewResult r = ViewLibraryFile(library_, path->toStdString());
   if (!r.ok) {
     if (r.message)
-      ShowMessage(doc(), r.message);
+      frame_.ShowMessage(r.message);
     else
       ShowMessageBox(this, QString::fromStdString(r.refusal), "Kelvorama Professional", BoxButtons::Ok,
                      BoxIcon::Exclamation);
@@ -111,7 +110,7 @@ void LibrarianWindow::Import() {
   Document& d = doc();
   if (d.playbackOn) return;
   if (const int refusal = LibraryRefusal(library_, d)) {
-    ShowMessage(d, refusal);
+    frame_.ShowMessage(refusal);
     return;
   }
   const int selection = SelectedRow(list());
@@ -126,7 +125,7 @@ void LibrarianWindow::Import() {
   librarySelection_ = selection;
   const LibraryCopyResult r = ImportLibraryPattern(d, library_, selection, recalculate);
   if (!r.ok) {
-    if (r.message) ShowMessage(d, r.message);
+    if (r.message) frame_.ShowMessage(r.message);
     return;
   }
   frame_.SendToToolWindow(frame_.patternListWindow, cmd::Refill);
@@ -137,14 +136,14 @@ void LibrarianWindow::Audition() {
   Document& d = doc();
   if (d.playbackOn) return;
   if (const int refusal = LibraryRefusal(library_, d)) {
-    ShowMessage(d, refusal);
+    frame_.ShowMessage(refusal);
     return;
   }
   const int selection = SelectedRow(list());
   librarySelection_ = selection;
   const LibraryCopyResult r = CopyLibraryPattern(d, library_, selection);
   if (!r.ok) {
-    if (r.message) ShowMessage(d, r.message);
+    if (r.message) frame_.ShowMessage(r.message);
     return;
   }
   d.songModeOn = false;
@@ -209,7 +208,7 @@ bool LibrarianWindow::event(QEvent* e) {
 }
 
 bool LibrarianWindow::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == &frame_) {
+  if (watched == frame_.frameWidget()) {
     if (const WindowMessage* m = AsWindowMessage(e); m && m->message == WMU_PLAY_STOPPED && auditionSlot_)
       AuditionEnded();
   } else if (watched == stopButton() && e->type() == QEvent::MouseButtonRelease) {
@@ -224,7 +223,7 @@ void LibrarianWindow::mousePressEvent(QMouseEvent* e) {
   QWidget::mousePressEvent(e);
 }
 
-LibrarianWindow* CreateLibrarianWindow(FrameWindow& frame) {
+LibrarianWindow* CreateLibrarianWindow(FrameServices& frame) {
   auto* window = new LibrarianWindow(frame);
   const LayoutUnits u = frame.units();
   const int width = kWidthUnits * u.unitX;

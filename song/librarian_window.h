@@ -16,7 +16,7 @@
 
 namespace kv {
 
-class FrameWindow;
+class FrameServices;
 struct Document;
 
 inline constexpr int kLibViewFile = 2001;
@@ -32,7 +32,7 @@ inline constexpr int kLibKitName = 12004;
 
 class LibrarianWindow : public QWidget {
  public:
-  explicit LibrarianWindow(FrameWindow& frame);
+  explicit LibrarianWindow(FrameServices& frame);
   ~LibrarianWindow() override;
 
   // Refills the list and the values beside it from the library.
@@ -61,7 +61,7 @@ class LibrarianWindow : public QWidget {
   void AuditionEnded();
   void SteerMouseToStop();
 
-  FrameWindow& frame_;
+  FrameServices& frame_;
   Library library_;
   int librarySelection_ = -1;
   // Read by the engine's timer thread during an audition: the pattern to loop, the first unused
@@ -71,6 +71,6 @@ class LibrarianWindow : public QWidget {
 };
 
 // Creates the librarian minimized in the middle of the MDI client's top and returns it.
-LibrarianWindow* CreateLibrarianWindow(FrameWindow& frame);
+LibrarianWindow* CreateLibrarianWindow(FrameServices& frame);
 
 }  // namespace kv

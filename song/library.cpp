@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/project_file.h"
-#include "app/undo_history.h"
+#include "document/project_file.h"
+#include "document/undo_history.h"
 #include "pattern/relayout.h"
 #include "platform/file_io.h"
 #include "song/list_rows.h"

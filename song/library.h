@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/document.h"
+#include "document/document.h"
 
 namespace kv {
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "app/commands.h"
-#include "app/control_bar.h"
-#include "app/frame_window.h"
-#include "app/show_message.h"
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "app/frame_services.h"
+#include "document/commands.h"
 #include "pattern/pattern_ops.h"
 #include "pattern/pattern_window.h"
 #include "platform/controls.h"
@@ -34,7 +35,7 @@ const ControlRow kControls[] = {
 
 }  // namespace
 
-PatternListWindow::PatternListWindow(FrameWindow& frame) : frame_(frame) {
+PatternListWindow::PatternListWindow(FrameServices& frame) : frame_(frame) {
   SetWindowClass(this, "PatList");
   setObjectName("PatList");
   setWindowTitle("Pattern List");
@@ -83,12 +84,12 @@ void PatternListWindow::Retrieve() {
     return;
   }
   if (FreeSystemResourcesPercent() < kMinFreeResourcesPercent) {
-    ShowMessage(d, kMessageLowResources);
+    frame_.ShowMessage(kMessageLowResources);
     return;
   }
   frame_.OpenPatternWindow(row + 1);
   d.currentPattern.store(static_cast<std::int16_t>(row));
-  frame_.controlBar()->SetPatternField(row + 1);
+  frame_.SetPatternField(row + 1);
   // The window just opened counts among the patterns in use at once.
   FillPatternList();
 }
@@ -117,7 +118,7 @@ bool PatternListWindow::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-PatternListWindow* CreatePatternListWindow(FrameWindow& frame) {
+PatternListWindow* CreatePatternListWindow(FrameServices& frame) {
   auto* window = new PatternListWindow(frame);
   const LayoutUnits u = frame.units();
   const QRect client = frame.mdiClientScreenRect;

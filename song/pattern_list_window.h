@@ -8,7 +8,7 @@
 
 namespace kv {
 
-class FrameWindow;
+class FrameServices;
 struct Document;
 
 inline constexpr int kPatListList = 111;
@@ -21,7 +21,7 @@ inline constexpr int kMessageLowResources = 22;
 
 class PatternListWindow : public QWidget {
  public:
-  explicit PatternListWindow(FrameWindow& frame);
+  explicit PatternListWindow(FrameServices& frame);
 
   // Refills the list and the three counts, then selects the current pattern's row.
   void FillPatternList();
@@ -36,10 +36,10 @@ class PatternListWindow : public QWidget {
   Document& doc() const;
   void Retrieve();
 
-  FrameWindow& frame_;
+  FrameServices& frame_;
 };
 
 // Creates the pattern list minimized at the left of the MDI client and returns it.
-PatternListWindow* CreatePatternListWindow(FrameWindow& frame);
+PatternListWindow* CreatePatternListWindow(FrameServices& frame);
 
 }  // namespace kv

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/undo_history.h"
+#include "document/undo_history.h"
 
 namespace kv {
 

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "app/commands.h"
-#include "app/frame_window.h"
-#include "app/playback.h"
-#include "app/show_message.h"
+#include "app/frame_services.h"
+#include "document/commands.h"
 #include "engine/engine_api.h"
+#include "pattern/playback.h"
 #include "platform/controls.h"
 #include "platform/window_messages.h"
 #include "song/song_edit.h"
@@ -37,7 +36,7 @@ const ControlRow kControls[] = {
 
 }  // namespace
 
-SongWindow::SongWindow(FrameWindow& frame) : frame_(frame) {
+SongWindow::SongWindow(FrameServices& frame) : frame_(frame) {
   SetWindowClass(this, "Song");
   setObjectName("Song");
   setWindowTitle("Song");
@@ -83,7 +82,7 @@ void SongWindow::FillSongWindow() {
 void SongWindow::Play() {
   Document& d = doc();
   if (d.songVector[0] == 0) {
-    ShowMessage(d, kMessageNoSong);
+    frame_.ShowMessage(kMessageNoSong);
     return;
   }
   // The engine would refuse a second playback anyway; touching the buffer or the play entry now
@@ -104,7 +103,7 @@ void SongWindow::Add() {
   Document& d = doc();
   const int pattern = SelectedRow(patternList());
   const SongEditResult r = AppendSongPosition(d, pattern);
-  if (r.message) ShowMessage(d, r.message);
+  if (r.message) frame_.ShowMessage(r.message);
   if (!r.changed) return;
   FillSongWindow();
   SelectRow(positionList(), r.position);
@@ -115,7 +114,7 @@ void SongWindow::Insert() {
   Document& d = doc();
   const int pattern = SelectedRow(patternList());
   const SongEditResult r = InsertSongPosition(d, SelectedRow(positionList()), pattern);
-  if (r.message) ShowMessage(d, r.message);
+  if (r.message) frame_.ShowMessage(r.message);
   if (!r.changed) return;
   FillSongWindow();
   SelectRow(positionList(), r.position);
@@ -146,7 +145,7 @@ void SongWindow::OnCommand(int id) {
       SelectRow(positionList(), 0);
       break;
     case kSongClipCopy:
-      PostCommand(&frame_, cmd::CopySong);
+      PostCommand(frame_.frameWidget(), cmd::CopySong);
       break;
     case kSongAdd:
       Add();
@@ -175,7 +174,7 @@ bool SongWindow::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-SongWindow* CreateSongWindow(FrameWindow& frame) {
+SongWindow* CreateSongWindow(FrameServices& frame) {
   auto* window = new SongWindow(frame);
   const LayoutUnits u = frame.units();
   const int width = kWidthUnits * u.unitX;

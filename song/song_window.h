@@ -8,7 +8,7 @@
 
 namespace kv {
 
-class FrameWindow;
+class FrameServices;
 struct Document;
 
 inline constexpr int kSongPositionList = 116;
@@ -25,7 +25,7 @@ inline constexpr int kSongFreeMeasures = 11003;
 
 class SongWindow : public QWidget {
  public:
-  explicit SongWindow(FrameWindow& frame);
+  explicit SongWindow(FrameServices& frame);
 
   // Refills both lists and the two counters from the document.
   void FillSongWindow();
@@ -48,12 +48,12 @@ class SongWindow : public QWidget {
   void Delete();
   void SongStep();
 
-  FrameWindow& frame_;
+  FrameServices& frame_;
   int songLastIndex_ = -1;
   int songPlayEntry_ = 0;
 };
 
 // Creates the song window minimized at the top right of the MDI client and returns it.
-SongWindow* CreateSongWindow(FrameWindow& frame);
+SongWindow* CreateSongWindow(FrameServices& frame);
 
 }  // namespace kv

@@ -6,7 +6,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 
-#include "app/frame_window.h"
+#include "app/frame_services.h"
 #include "platform/controls.h"
 #include "platform/fonts.h"
 #include "platform/pictures.h"
@@ -18,7 +18,7 @@ void ToolSubWindow::closeEvent(QCloseEvent* e) {
   showMinimized();
 }
 
-QMdiSubWindow* AddToolWindow(FrameWindow& frame, QWidget* window, const char* iconName, QRect geometry) {
+QMdiSubWindow* AddToolWindow(FrameServices& frame, QWidget* window, const char* iconName, QRect geometry) {
   auto* sub = new ToolSubWindow;
   sub->setWidget(window);
   sub->setWindowIcon(QIcon(LoadModuleIcon("kvpro", QString::fromLatin1(iconName))));
@@ -33,14 +33,14 @@ QMdiSubWindow* ToolSubWindowOf(QWidget* window) {
   return window ? qobject_cast<QMdiSubWindow*>(window->parentWidget()) : nullptr;
 }
 
-void BringUpToolWindow(FrameWindow& frame, QWidget* window) {
+void BringUpToolWindow(FrameServices& frame, QWidget* window) {
   QMdiSubWindow* sub = ToolSubWindowOf(window);
   if (!sub) return;
   if (sub->isMinimized()) sub->showNormal();
   frame.mdiClient()->setActiveSubWindow(sub);
 }
 
-void WhenToolWindowActivated(FrameWindow& frame, QWidget* window, std::function<void()> onActivated) {
+void WhenToolWindowActivated(FrameServices& frame, QWidget* window, std::function<void()> onActivated) {
   QObject::connect(frame.mdiClient(), &QMdiArea::subWindowActivated, window,
                    [window, onActivated](QMdiSubWindow* activated) {
                      if (activated && activated == ToolSubWindowOf(window)) onActivated();

@@ -11,11 +11,11 @@
 #include <QMdiSubWindow>
 #include <QRect>
 
-#include "app/layout_units.h"
+#include "platform/layout_units.h"
 
 namespace kv {
 
-class FrameWindow;
+class FrameServices;
 
 // A tool window lives as long as the frame: closing it only minimizes it, without activating it.
 class ToolSubWindow : public QMdiSubWindow {
@@ -28,15 +28,15 @@ class ToolSubWindow : public QMdiSubWindow {
 
 // Puts `window` into a tool sub-window of the frame's MDI client with its class icon, at
 // `geometry` (pixels, the child's outer frame, in the MDI client), and shows it minimized.
-QMdiSubWindow* AddToolWindow(FrameWindow& frame, QWidget* window, const char* iconName, QRect geometry);
+QMdiSubWindow* AddToolWindow(FrameServices& frame, QWidget* window, const char* iconName, QRect geometry);
 
 // The sub-window that holds `window`, or nullptr.
 QMdiSubWindow* ToolSubWindowOf(QWidget* window);
 // Restores the tool window when it is minimized, otherwise activates it.
-void BringUpToolWindow(FrameWindow& frame, QWidget* window);
+void BringUpToolWindow(FrameServices& frame, QWidget* window);
 // Calls `onActivated` each time the sub-window of `window` becomes the active MDI child or is
 // restored from its icon.
-void WhenToolWindowActivated(FrameWindow& frame, QWidget* window, std::function<void()> onActivated);
+void WhenToolWindowActivated(FrameServices& frame, QWidget* window, std::function<void()> onActivated);
 
 // The controls' font: "Helv", bold. The old height of 8 fell on the raster face's smallest size;
 // here it follows the layout units (10 pixels at the usual 2), so the labels stacked 6 units

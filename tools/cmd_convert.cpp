@@ -2,7 +2,7 @@
 // and destination kit) applied to every pattern, as the conversion dialog's OK does.
 #include <string>
 
-#include "app/messages.h"
+#include "document/messages.h"
 #include "kit/kit_conversion.h"
 #include "tools/kvtool_args.h"
 #include "tools/kvtool_command.h"

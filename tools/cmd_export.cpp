@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/messages.h"
+#include "document/messages.h"
 #include "midifile/midi_export.h"
 #include "pattern/relayout.h"
 #include "tools/kvtool_args.h"

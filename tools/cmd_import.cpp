@@ -8,12 +8,12 @@
 #include <set>
 #include <string>
 
-#include "app/file_commands_core.h"
-#include "app/messages.h"
+#include "document/file_commands_core.h"
+#include "document/messages.h"
 #include "kit/kit_file.h"
 #include "midifile/midi_import.h"
-#include "tools/kvtool_args.h"
 #include "pattern/purge.h"
+#include "tools/kvtool_args.h"
 #include "tools/kvtool_command.h"
 #include "tools/kvtool_project.h"
 

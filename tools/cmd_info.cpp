@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/project_file.h"
+#include "document/project_file.h"
 #include "platform/file_io.h"
 #include "tools/kvtool_args.h"
 #include "tools/kvtool_command.h"

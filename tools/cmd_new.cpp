@@ -1,8 +1,8 @@
 // kvtool new OUT.kvp [--kit KIT.kbr]: an empty document as File New leaves it.
 #include <string>
 
-#include "app/file_commands_core.h"
-#include "app/messages.h"
+#include "document/file_commands_core.h"
+#include "document/messages.h"
 #include "kit/kit_file.h"
 #include "platform/file_io.h"
 #include "tools/kvtool_args.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "tools/kvtool_args.h"
 
 namespace kvtool {

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "app/file_commands_core.h"
-#include "app/messages.h"
-#include "app/project_file.h"
+#include "document/file_commands_core.h"
+#include "document/messages.h"
+#include "document/project_file.h"
 #include "kit/kit_file.h"
 #include "tools/kvtool_command.h"
 

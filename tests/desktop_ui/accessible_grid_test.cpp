@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/commands.h"
 #include "app/control_bar.h"
+#include "document/commands.h"
 #include "engine/engine_api.h"
 #include "engine/loopback_devices.h"
 #include "pattern/pattern_grid_accessible.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/commands.h"
 #include "app/menus.h"
+#include "document/commands.h"
 #include "engine/builtin_synth.h"
 #include "engine/offline_render.h"
 #include "engine/wav_file.h"

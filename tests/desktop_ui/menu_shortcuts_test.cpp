@@ -1,8 +1,8 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "app/commands.h"
 #include "app/menus.h"
+#include "document/commands.h"
 #include "pattern/pattern_window.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"

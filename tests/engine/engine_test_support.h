@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "engine/engine_api.h"
 #include "engine/engine_state.h"
 #include "engine/midi_device.h"

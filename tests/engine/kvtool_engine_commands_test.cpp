@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/project_file.h"
+#include "document/project_file.h"
 #include "engine/builtin_synth.h"
 #include "engine/wav_file.h"
 #include "platform/file_io.h"

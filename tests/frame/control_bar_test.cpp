@@ -1,8 +1,8 @@
 #include <QComboBox>
 #include <QTest>
 
-#include "app/commands.h"
 #include "app/control_bar.h"
+#include "document/commands.h"
 #include "platform/controls.h"
 #include "tests/frame/frame_fixture.h"
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/document.h"
 #include "app/frame_window.h"
+#include "document/document.h"
 
 namespace kvtest {
 

@@ -4,9 +4,9 @@
 #include <QTest>
 #include <QTextBrowser>
 
-#include "app/commands.h"
 #include "app/control_bar.h"
 #include "app/show_message.h"
+#include "document/commands.h"
 #include "engine/engine_api.h"
 #include "pattern/pattern_window.h"
 #include "platform/dialog_template.h"
@@ -147,9 +147,9 @@ TEST_F(FrameFixture, PositionReportsMoveTheBarAndArmTheSongStepOnlyAtTheLastBeat
 TEST_F(FrameFixture, ARecordedNoteOfAnUnknownKeyIsReportedOnceWhenThePlaybackStops) {
   doc().playbackOn = true;
   ClearShownMessageBoxes();
-  PostWindowMessage(&frame(), WMU_RECORD_NOTE, 5, (100 << 16) | 30);   // key 30: no line
-  PostWindowMessage(&frame(), WMU_RECORD_NOTE, 6, (90 << 16) | 110);   // key 110: no line
-  PostWindowMessage(&frame(), WMU_RECORD_NOTE, 2, (64 << 16) | 36);    // the kick
+  PostWindowMessage(&frame(), WMU_RECORD_NOTE, 5, (100 << 16) | 30);  // key 30: no line
+  PostWindowMessage(&frame(), WMU_RECORD_NOTE, 6, (90 << 16) | 110);  // key 110: no line
+  PostWindowMessage(&frame(), WMU_RECORD_NOTE, 2, (64 << 16) | 36);   // the kick
   QTest::qWait(5);
   EXPECT_EQ(doc().store.Get(0, 0, 2), 64);
   EXPECT_TRUE(ShownMessageBoxes().empty());

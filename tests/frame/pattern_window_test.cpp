@@ -1,8 +1,8 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
-#include "app/commands.h"
 #include "app/control_bar.h"
+#include "document/commands.h"
 #include "pattern/pattern_window.h"
 #include "platform/controls.h"
 #include "platform/dialog_template.h"

@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "kit/kit_file.h"
 #include "platform/file_io.h"
 #include "tests/support/temp_dir.h"

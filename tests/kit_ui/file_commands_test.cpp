@@ -6,9 +6,9 @@
 
 #include <QMdiSubWindow>
 
-#include "app/commands.h"
 #include "app/control_bar.h"
-#include "app/project_file.h"
+#include "document/commands.h"
+#include "document/project_file.h"
 #include "pattern/pattern_window.h"
 #include "platform/controls.h"
 #include "platform/file_dialog.h"

@@ -8,7 +8,7 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
-#include "app/commands.h"
+#include "document/commands.h"
 #include "kit/kit_conversion_dialog.h"
 #include "kit/kit_file.h"
 #include "pattern/pattern_window.h"

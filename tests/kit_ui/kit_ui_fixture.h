@@ -9,7 +9,7 @@
 #include <QRegion>
 #include <QString>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "kit/kit_window.h"
 #include "tests/frame/frame_fixture.h"
 #include "tests/support/temp_dir.h"

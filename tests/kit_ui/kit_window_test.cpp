@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/commands.h"
-#include "app/file_commands_core.h"
+#include "document/commands.h"
+#include "document/file_commands_core.h"
 #include "kit/kit_file.h"
 #include "pattern/pattern_window.h"
 #include "platform/controls.h"

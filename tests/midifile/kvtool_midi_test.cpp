@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/project_file.h"
+#include "document/project_file.h"
 #include "kit/kit_file.h"
 #include "midifile/midi_export.h"
 #include "midifile/smf_writer.h"

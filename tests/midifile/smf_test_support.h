@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/document.h"
+#include "document/document.h"
 
 namespace kvtest {
 

@@ -4,8 +4,8 @@
 #include <QClipboard>
 #include <QMimeData>
 
-#include "app/commands.h"
-#include "app/messages.h"
+#include "document/commands.h"
+#include "document/messages.h"
 #include "midifile/midi_export.h"
 #include "midifile/midi_export_commands.h"
 #include "platform/dialog_template.h"

@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <QMdiSubWindow>
 
-#include "app/commands.h"
+#include "document/commands.h"
 #include "midifile/import_settings_dialog.h"
 #include "midifile/midi_import_commands.h"
 #include "midifile/unknown_key_dialog.h"

@@ -4,8 +4,8 @@
 
 #include <QMdiSubWindow>
 
-#include "app/commands.h"
 #include "app/control_bar.h"
+#include "document/commands.h"
 #include "midifile/import_settings_dialog.h"
 #include "pattern/pattern_window.h"
 #include "platform/controls.h"

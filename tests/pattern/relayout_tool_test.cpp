@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/project_file.h"
+#include "document/project_file.h"
 #include "platform/file_io.h"
 #include "tests/support/temp_dir.h"
 

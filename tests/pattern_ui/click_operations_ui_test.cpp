@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QTest>
 
-#include "app/commands.h"
 #include "app/control_bar.h"
+#include "document/commands.h"
 #include "pattern/auto_generator.h"
 #include "pattern/click_prompt_dialog.h"
 #include "platform/controls.h"

@@ -4,8 +4,8 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "app/commands.h"
 #include "app/control_bar.h"
+#include "document/commands.h"
 #include "engine/engine_api.h"
 #include "platform/dialog_template.h"
 #include "platform/message_box.h"

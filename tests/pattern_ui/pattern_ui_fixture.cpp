@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "app/commands.h"
+#include "document/commands.h"
 #include "platform/dialog_template.h"
 #include "platform/system_resources.h"
 

@@ -9,8 +9,8 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "app/commands.h"
 #include "app/control_bar.h"
+#include "document/commands.h"
 #include "pattern/grid_layout.h"
 #include "platform/controls.h"
 #include "platform/dialog_template.h"

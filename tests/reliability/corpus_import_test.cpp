@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/project_file.h"
+#include "document/project_file.h"
 #include "platform/file_io.h"
 #include "tests/support/temp_dir.h"
 

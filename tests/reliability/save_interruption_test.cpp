@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/project_file.h"
+#include "document/project_file.h"
 #include "kit/kit_conversion.h"
 #include "kit/kit_file.h"
 #include "midifile/midi_export.h"

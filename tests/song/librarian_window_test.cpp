@@ -2,10 +2,10 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
-#include "app/commands.h"
 #include "app/control_bar.h"
 #include "app/frame_window.h"
-#include "app/project_file.h"
+#include "document/commands.h"
+#include "document/project_file.h"
 #include "engine/engine_api.h"
 #include "platform/controls.h"
 #include "platform/file_dialog.h"

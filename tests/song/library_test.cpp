@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/project_file.h"
+#include "document/project_file.h"
 #include "platform/file_io.h"
 #include "tests/support/temp_dir.h"
 

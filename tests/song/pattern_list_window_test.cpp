@@ -1,9 +1,9 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
-#include "app/commands.h"
 #include "app/control_bar.h"
 #include "app/frame_window.h"
+#include "document/commands.h"
 #include "pattern/pattern_window.h"
 #include "platform/controls.h"
 #include "platform/message_box.h"

@@ -10,9 +10,9 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/commands.h"
 #include "app/frame_window.h"
-#include "app/project_file.h"
+#include "document/commands.h"
+#include "document/project_file.h"
 #include "platform/controls.h"
 #include "platform/file_dialog.h"
 #include "platform/window_messages.h"

@@ -16,8 +16,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "app/file_commands_core.h"
-#include "app/project_file.h"
+#include "document/file_commands_core.h"
+#include "document/project_file.h"
 #include "kit/kit_conversion.h"
 #include "kit/kit_file.h"
 #include "platform/file_io.h"

@@ -1,6 +1,6 @@
 // Undo and redo of every kind of edit: the exact bytes of the store, the titles, the song and the
 // kit come back, and a long random run of edits undone to its start gives the start document.
-#include "app/undo_history.h"
+#include "document/undo_history.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/file_commands_core.h"
-#include "app/project_file.h"
+#include "document/file_commands_core.h"
+#include "document/project_file.h"
 #include "kit/kit_conversion.h"
 #include "kit/kit_file.h"
 #include "midifile/midi_import.h"

@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 
-#include "app/commands.h"
 #include "app/control_bar.h"
 #include "app/file_commands.h"
 #include "app/menus.h"
-#include "app/undo_history.h"
+#include "document/commands.h"
+#include "document/undo_history.h"
 #include "engine/engine_api.h"
 #include "engine/loopback_devices.h"
 #include "pattern/pattern_window.h"

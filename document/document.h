@@ -17,11 +17,11 @@ class UndoHistory;
 inline constexpr int kMaxPatterns = 100;
 inline constexpr int kLines = 25;
 inline constexpr int kMaxSteps = 64;
-inline constexpr int kPatternBytes = kLines * kMaxSteps;            // 1600
-inline constexpr int kStoreBytes = kMaxPatterns * kPatternBytes;    // 160000
+inline constexpr int kPatternBytes = kLines * kMaxSteps;          // 1600
+inline constexpr int kStoreBytes = kMaxPatterns * kPatternBytes;  // 160000
 inline constexpr int kSongEntries = 300;
 inline constexpr int kKitEntries = 26;
-inline constexpr int kKitBytes = kKitEntries * 12;                  // 312
+inline constexpr int kKitBytes = kKitEntries * 12;  // 312
 inline constexpr int kTitleBytes = 20;
 inline constexpr int kKitNameBytes = 16;
 inline constexpr int kKitEntryNameBytes = 10;
@@ -120,7 +120,7 @@ struct Document {
   // Lent to the engine for song play: song entries minus 1, negative = end.
   std::array<std::int8_t, 600> songPlayBuffer{};
 
-  // The edits that Undo and Redo take back and do again (app/undo_history.h); the program keeps
+  // The edits that Undo and Redo take back and do again (document/undo_history.h); the program keeps
   // one, a document without it (tools) records nothing.
   std::shared_ptr<UndoHistory> undoHistory;
 

@@ -1,4 +1,4 @@
-#include "app/undo_history.h"
+#include "document/undo_history.h"
 
 #include <algorithm>
 #include <array>

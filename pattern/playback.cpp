@@ -1,4 +1,4 @@
-#include "app/playback.h"
+#include "pattern/playback.h"
 
 #include "engine/engine_api.h"
 

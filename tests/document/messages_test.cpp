@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/messages.h"
+#include "document/messages.h"
 
 namespace kv {
 namespace {

@@ -1,6 +1,6 @@
-#include "app/file_commands_core.h"
+#include "document/file_commands_core.h"
 
-#include "app/undo_history.h"
+#include "document/undo_history.h"
 #include "platform/file_io.h"
 
 namespace kv {

@@ -22,13 +22,13 @@ TEST(GridLayout, HitTestFindsCellsAndRefusesOutsideTheGrid) {
     int line, step;
   };
   const Case cases[] = {
-      {126, 30, true, 0, 0},                    // top left corner of the grid
-      {125, 40, false, 0, 0},                   // in the name column
-      {200, 29, false, 0, 0},                   // above the grid
-      {126 + 8 * 15 + 10, 30, true, 0, 8},      // first cell of beat 2
+      {126, 30, true, 0, 0},                        // top left corner of the grid
+      {125, 40, false, 0, 0},                       // in the name column
+      {200, 29, false, 0, 0},                       // above the grid
+      {126 + 8 * 15 + 10, 30, true, 0, 8},          // first cell of beat 2
       {126 + 509, 30 + 24 * 16 + 3, true, 24, 31},  // last cell
-      {126 + 511, 40, false, 0, 0},             // right of the last step
-      {200, 30 + 25 * 16, false, 0, 0},         // below the last line
+      {126 + 511, 40, false, 0, 0},                 // right of the last step
+      {200, 30 + 25 * 16, false, 0, 0},             // below the last line
   };
   for (const auto& c : cases) {
     const auto cell = GridHitTest(g, c.x, c.y);
@@ -60,7 +60,7 @@ TEST(GridLayout, CellColoursByLoudness) {
     std::uint8_t v;
     Rgb colour;
   };
-  const Case cases[] = {{0, {192, 192, 192}}, {1, {255, 255, 255}},   {30, {255, 255, 255}},
+  const Case cases[] = {{0, {192, 192, 192}},  {1, {255, 255, 255}},  {30, {255, 255, 255}},
                         {31, {255, 191, 190}}, {60, {255, 191, 190}}, {61, {255, 128, 128}},
                         {90, {255, 128, 128}}, {91, {255, 0, 0}},     {255, {255, 0, 0}}};
   for (const auto& c : cases) EXPECT_EQ(CellColour(c.v), c.colour) << int(c.v);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/document.h"
+#include "document/document.h"
 
 namespace kv {
 

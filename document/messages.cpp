@@ -1,4 +1,4 @@
-#include "app/messages.h"
+#include "document/messages.h"
 
 #include <string_view>
 
@@ -21,8 +21,9 @@ constexpr MessageRow kMessages[] = {
     {16, "Kelvorama Professional files must have *.kvp extension!"},
     {18, "Not a valid Kelvorama Professional file!"},
     {19, "No more room for another measure."},
-    {21, "Your system is not able to allocate all the memory required by Kelvorama Professional. Try freeing "
-         "some system resource closing other running applications."},
+    {21,
+     "Your system is not able to allocate all the memory required by Kelvorama Professional. Try freeing "
+     "some system resource closing other running applications."},
     {22, "Too many Patterns in use. Please close one or more or free some system resource."},
     {24, "To append Patterns from MIDI file you must select the maximum division/beat (16)!"},
     {26, "No Library loaded."},

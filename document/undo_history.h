@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/document.h"
+#include "document/document.h"
 
 namespace kv {
 

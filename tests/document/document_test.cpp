@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/document.h"
+#include "document/document.h"
 
 namespace kv {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/document.h"
+#include "document/document.h"
 
 #include <algorithm>
 #include <cstring>
@@ -77,13 +77,21 @@ Document::Document() {
   for (int p = 0; p < kMaxPatterns; ++p) SetTitle(p, kUntitled);
 }
 
-std::string Document::Title(int patternIndex) const { return TextOf(patternNames[patternIndex]); }
+std::string Document::Title(int patternIndex) const {
+  return TextOf(patternNames[patternIndex]);
+}
 
-void Document::SetTitle(int patternIndex, std::string_view title) { SetText(patternNames[patternIndex], title); }
+void Document::SetTitle(int patternIndex, std::string_view title) {
+  SetText(patternNames[patternIndex], title);
+}
 
-std::string Document::KitName() const { return TextOf(kitName); }
+std::string Document::KitName() const {
+  return TextOf(kitName);
+}
 
-void Document::SetKitName(std::string_view name) { SetText(kitName, name); }
+void Document::SetKitName(std::string_view name) {
+  SetText(kitName, name);
+}
 
 std::uint8_t Document::LineForKey(int key) const {
   if (key < kFirstMappedKey || key > kLastMappedKey) return kNoLine;

@@ -1,4 +1,4 @@
-#include "app/project_file.h"
+#include "document/project_file.h"
 
 #include <algorithm>
 #include <array>

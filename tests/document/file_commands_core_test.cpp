@@ -1,4 +1,4 @@
-#include "app/file_commands_core.h"
+#include "document/file_commands_core.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/document.h"
-#include "app/project_file.h"
+#include "document/document.h"
+#include "document/project_file.h"
 
 namespace kv {
 
