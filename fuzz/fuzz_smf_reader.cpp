@@ -1,7 +1,8 @@
 // The Standard MIDI File reader on any bytes: every event it hands out lies inside its track's
-// bytes, every read makes progress, an error is repeated by every further read and a rewind
-// reads the same events again.
+// bytes, every read makes progress, an error is repeated by every further read, and a rewind or
+// opening the tracks in another order reads the same events again.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -75,15 +76,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KV_FUZZ_CHECK(file.firstChunk <= file.image.size());
   // Every chunk takes at least its 8 header bytes, so there cannot be more tracks than this.
   const int mostTracks = static_cast<int>(file.image.size() / 8) + 1;
+  std::vector<std::pair<std::size_t, TrackRun>> runs;  // chunk offset and events of each track
   for (int t = 0; t <= mostTracks; ++t) {
     auto track = kv::SmfOpenTrack(file, t);
     if (!track) break;
     KV_FUZZ_CHECK(t < mostTracks);
-    const TrackRun first = ReadTrack(*track);
+    TrackRun first = ReadTrack(*track);
     kv::SmfRewindTrack(*track);
     const TrackRun second = ReadTrack(*track);
     KV_FUZZ_CHECK(first.events == second.events && first.last == second.last && first.error == second.error);
+    runs.emplace_back(track->chunkStart, std::move(first));
     kv::SmfEndTrack(*track);
+  }
+  // Opened in any order, a track is the same chunk with the same events.
+  for (std::size_t i = runs.size(); i-- > 0;) {
+    auto track = kv::SmfOpenTrack(file, static_cast<int>(i));
+    KV_FUZZ_CHECK(track && track->chunkStart == runs[i].first);
+    const TrackRun again = ReadTrack(*track);
+    KV_FUZZ_CHECK(again.events == runs[i].second.events && again.error == runs[i].second.error);
   }
   KV_FUZZ_CHECK(kv::SmfClose(std::move(opened.file)));
   return 0;
