@@ -135,8 +135,11 @@ ImportResult Import(SmfOpenResult opened, const ImportSettings& settings, Docume
   if (const int message = CheckImportSettings(settings, doc.patternCount); message != 0) return Failure(message, doc);
   if (settings.from < 1) return Failure("measures are counted from 1");
   if (!opened.file) {
-    if (opened.error == SmfError::kCannotOpen || opened.error == SmfError::kNotMidi) return Failure(1, doc);
-    return Failure(SmfErrorText(opened.error));
+    ImportResult failure = opened.error == SmfError::kCannotOpen || opened.error == SmfError::kNotMidi
+                               ? Failure(1, doc)
+                               : Failure(SmfErrorText(opened.error));
+    failure.openError = opened.error;
+    return failure;
   }
   if (settings.append && doc.divisionsPerBeat < kImportDivisions) return Failure(24, doc);
   SmfFile& file = *opened.file;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "midifile/smf_file.h"
 
 namespace kv {
 
@@ -44,6 +45,9 @@ struct ImportResult {
   bool cancelled = false;  // the user cancelled the settings; nothing else happened
   int message = 0;         // the numbered message of a failure that has one (1, 14, 15, 23, 24)
   std::string text;        // on failure, what to tell the user (the message's text, or the reason)
+  // Why the file could not be opened as a Standard MIDI File (kNone when it could): the dialog
+  // keeps its numbered message for a file that is missing or no MIDI file, a tool says which.
+  SmfError openError = SmfError::kNone;
   int patternCount = 0;    // on success, the patterns in use after the closing purge
 };
 

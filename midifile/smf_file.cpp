@@ -25,7 +25,7 @@ std::string SmfErrorText(SmfError error) {
     case SmfError::kTooLarge:
       return "the file is too large to be a MIDI file this program can read";
     case SmfError::kNotMidi:
-      return "not a Standard MIDI File (it does not start with \"MThd\")";
+      return "not a Standard MIDI File (no MThd header)";
     case SmfError::kTruncatedHeader:
       return "the file ends inside its header chunk";
     case SmfError::kBadHeaderLength:

@@ -29,6 +29,13 @@ FileDialogOptions FileOptions(bool save, const QString& title, const QString& fi
   return options;
 }
 
+QString NameFilterText(const FileDialogOptions& options) {
+  const QString pattern = "(" + options.filterPattern + ")";
+  // Most descriptions name their pattern already; the dialog shows it once.
+  if (options.filterDescription.contains(pattern)) return options.filterDescription.trimmed();
+  return options.filterDescription + pattern;
+}
+
 std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& options) {
   shown.push_back(options);
   if (!answers.empty()) {
@@ -38,7 +45,7 @@ std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& op
     return answer.path;
   }
   QFileDialog dialog(owner, options.title);
-  dialog.setNameFilter(options.filterDescription + "(" + options.filterPattern + ")");
+  dialog.setNameFilter(NameFilterText(options));
   dialog.setDefaultSuffix(options.defaultExtension);
   dialog.setAcceptMode(options.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(options.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -27,6 +27,9 @@ struct FileDialogOptions {
 KVPLATFORM_EXPORT FileDialogOptions FileOptions(bool save, const QString& title, const QString& filterDescription,
                                                 const QString& extension);
 
+// The filter line the dialog shows: the description with its pattern in parentheses, once.
+KVPLATFORM_EXPORT QString NameFilterText(const FileDialogOptions& options);
+
 // The chosen full path, or nullopt on Cancel.
 KVPLATFORM_EXPORT std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& options);
 

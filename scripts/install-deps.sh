@@ -9,6 +9,7 @@ packages=(
   libfluidsynth-dev fluidsynth timgm6mb-soundfont
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  desktop-file-utils libxml2-utils shared-mime-info
   python3 python3-mido
   clang libclang-rt-14-dev
 )

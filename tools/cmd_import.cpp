@@ -138,6 +138,7 @@ int RunImport(std::span<const std::string> args) {
     if (result.message == 24)
       return InputError(*into + ": its patterns have " + std::to_string(doc->divisionsPerBeat) +
                         " divisions per beat (" + result.text + ")");
+    if (result.openError == kv::SmfError::kNotMidi) return InputError(in + ": " + kv::SmfErrorText(result.openError));
     return InputError(in + ": " + result.text);
   }
   if (!unmapped.empty()) {

@@ -204,6 +204,44 @@ TEST_F(InstalledTree, ProjectAndKitFilesHaveTheirOwnTypes) {
   EXPECT_TRUE(text.contains("application/x-kvpro-drumkit:*.kbr")) << text.toStdString();
 }
 
+// The desktop's own checkers: the menu entry and the MIME package as the desktop reads them.
+TEST_F(InstalledTree, MenuEntryAndMimePackagePassTheDesktopsCheckers) {
+  const ProcessRun entry =
+      Start("desktop-file-validate", {QString::fromStdString(At("share/applications/kvpro.desktop"))});
+  EXPECT_EQ(entry.exitCode, 0) << (entry.out + entry.err).toStdString();
+  EXPECT_EQ((entry.out + entry.err).trimmed(), "");
+  const ProcessRun xml = Start("xmllint", {"--noout", QString::fromStdString(At("share/mime/packages/kvpro.xml"))});
+  EXPECT_EQ(xml.exitCode, 0) << xml.err.toStdString();
+
+  // A double click hands the file to the program; projects are its own, MIDI files it offers to open.
+  const auto keys = DesktopEntry(At("share/applications/kvpro.desktop"));
+  EXPECT_EQ(keys.count("Exec") ? keys.at("Exec") : "", "kvpro %f");
+  ASSERT_TRUE(keys.count("MimeType"));
+  for (const char* type : {"application/x-kvpro-project;", "audio/midi;"})
+    EXPECT_NE(keys.at("MimeType").find(type), std::string::npos) << type;
+}
+
+TEST_F(InstalledTree, TheMimeDatabaseOfThePrefixKnowsAProjectByContentAndByName) {
+  const ProcessRun rebuilt = Start("update-mime-database", {QString::fromStdString(At("share/mime"))});
+  ASSERT_EQ(rebuilt.exitCode, 0) << rebuilt.err.toStdString();
+  // A project without its extension, and a file with the extension but no project bytes.
+  std::vector<std::uint8_t> project(636, 0);
+  project[0] = 'K';
+  project[1] = 'V';
+  const std::string unnamed = root_->File("saved-without-extension");
+  const std::string named = root_->File("named.kvp");
+  ASSERT_TRUE(kv::WriteFileAtomically(unnamed, project));
+  ASSERT_TRUE(kv::WriteFileAtomically(named, std::vector<std::uint8_t>(10, 'x')));
+  // A fresh process, so that its MIME database is the prefix's and the system's, read once.
+  QProcessEnvironment env = CleanEnvironment();
+  env.insert("XDG_DATA_DIRS", QString::fromStdString(At("share")) + ":/usr/share");
+  env.insert("XDG_DATA_HOME", QString::fromStdString(root_->File("no-home-data")));
+  const ProcessRun probe = Start(KV_MIME_PROBE, {QString::fromStdString("content:" + unnamed), QString::fromStdString("name:" + named)}, env);
+  ASSERT_EQ(probe.exitCode, 0) << probe.err.toStdString();
+  EXPECT_EQ(probe.out.toStdString(),
+            unnamed + "\tcontent\tapplication/x-kvpro-project\n" + named + "\tname\tapplication/x-kvpro-project\n");
+}
+
 TEST_F(InstalledTree, InstalledKvtoolFindsTheStandardKit) {
   const std::string project = root_->File("empty.kvp");
   // "new" refuses to write a project when the data folder's kit cannot be read.
