@@ -48,7 +48,7 @@ struct ImportResult {
   // Why the file could not be opened as a Standard MIDI File (kNone when it could): the dialog
   // keeps its numbered message for a file that is missing or no MIDI file, a tool says which.
   SmfError openError = SmfError::kNone;
-  int patternCount = 0;    // on success, the patterns in use after the closing purge
+  int patternCount = 0;  // on success, the patterns in use after the closing purge
 };
 
 // The import of the file's bytes or of the file at `path` with settings already chosen. On success

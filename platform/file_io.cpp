@@ -110,12 +110,16 @@ bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
   return SyncFolder(folder);
 }
 
-void SetWriteFailureAfterBytesForTesting(std::optional<std::size_t> bytes) { writeFailureAfter = bytes; }
+void SetWriteFailureAfterBytesForTesting(std::optional<std::size_t> bytes) {
+  writeFailureAfter = bytes;
+}
 
 void SetFolderSyncObserverForTesting(std::function<void(const std::string& folder)> observer) {
   folderSyncObserver = std::move(observer);
 }
 
-std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string FileNameOf(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
 
 }  // namespace kv

@@ -236,7 +236,8 @@ TEST_F(InstalledTree, TheMimeDatabaseOfThePrefixKnowsAProjectByContentAndByName)
   QProcessEnvironment env = CleanEnvironment();
   env.insert("XDG_DATA_DIRS", QString::fromStdString(At("share")) + ":/usr/share");
   env.insert("XDG_DATA_HOME", QString::fromStdString(root_->File("no-home-data")));
-  const ProcessRun probe = Start(KV_MIME_PROBE, {QString::fromStdString("content:" + unnamed), QString::fromStdString("name:" + named)}, env);
+  const ProcessRun probe = Start(
+      KV_MIME_PROBE, {QString::fromStdString("content:" + unnamed), QString::fromStdString("name:" + named)}, env);
   ASSERT_EQ(probe.exitCode, 0) << probe.err.toStdString();
   EXPECT_EQ(probe.out.toStdString(),
             unnamed + "\tcontent\tapplication/x-kvpro-project\n" + named + "\tname\tapplication/x-kvpro-project\n");

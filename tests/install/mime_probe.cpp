@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
   for (const QString& arg : QCoreApplication::arguments().mid(1)) {
     const bool byContent = arg.startsWith("content:");
     const QString path = arg.mid(arg.indexOf(':') + 1);
-    const QMimeType type = database.mimeTypeForFile(path, byContent ? QMimeDatabase::MatchContent : QMimeDatabase::MatchExtension);
+    const QMimeType type =
+        database.mimeTypeForFile(path, byContent ? QMimeDatabase::MatchContent : QMimeDatabase::MatchExtension);
     out << path << '\t' << (byContent ? "content" : "name") << '\t' << type.name() << '\n';
   }
   return 0;

@@ -25,6 +25,7 @@ using kvtest::Bytes;
 struct ToolRun {
   int exitCode = -1;
   std::string errors;
+  std::string output;
 };
 
 // A note on channel 10 after `delta` ticks.
@@ -63,7 +64,8 @@ class KvtoolMidiTest : public ::testing::Test {
 
   ToolRun Run(const std::string& command, const std::string& arguments) const {
     const std::string errors = dir.File("stderr.txt");
-    const std::string line = std::string(KVTOOL_PATH) + " " + command + " " + arguments + " 2>" + errors;
+    const std::string line =
+        std::string(KVTOOL_PATH) + " " + command + " " + arguments + " >" + dir.File("stdout.txt") + " 2>" + errors;
     const int status = std::system(line.c_str());
     ToolRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -71,6 +73,10 @@ class KvtoolMidiTest : public ::testing::Test {
     std::stringstream text;
     text << file.rdbuf();
     run.errors = text.str();
+    std::ifstream outFile(dir.File("stdout.txt"));
+    std::stringstream outText;
+    outText << outFile.rdbuf();
+    run.output = outText.str();
     return run;
   }
 
@@ -232,6 +238,66 @@ TEST_F(KvtoolMidiTest, DamagedFileIsNamedWithItsProblem) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.errors.find("bad.mid: track 1"), std::string::npos) << run.errors;
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.kvp")));
+}
+
+TEST_F(KvtoolMidiTest, DumpListsEveryEventWithItsTrackTickKindAndBytes) {
+  // Running status after a meta event, a sysex, a padded length, and a second track.
+  const std::string file = dir.File("two.mid");
+  ASSERT_TRUE(WriteFileAtomically(
+      file, kvtest::Smf(1, 96,
+                        {{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x99, 0x24, 0x64, 0x00, 0xFF, 0x01, 0x01,
+                          'x',  0x60, 0x26, 0x46, 0x00, 0xF0, 0x80, 0x02, 0x7E, 0xF7, 0x00, 0xFF, 0x2F, 0x00},
+                         {0x83, 0x00, 0xC9, 0x05, 0x10, 0xE9, 0x00, 0x40, 0x00, 0xFF, 0x2F, 0x00}})));
+  const ToolRun text = Run("dump", file);
+  ASSERT_EQ(text.exitCode, 0) << text.errors;
+  EXPECT_EQ(text.output,
+            "MThd\tformat 1\ttracks 2\tdivision 96\n"
+            "1\t0\tmeta\tff 51 03 07 a1 20\n"
+            "1\t0\tnote-on\t99 24 64\n"
+            "1\t0\tmeta\tff 01 01 78\n"
+            "1\t96\tnote-on\t99 26 46\n"
+            "1\t96\tsysex\tf0 02 7e f7\n"
+            "1\t96\tmeta\tff 2f 00\n"
+            "2\t384\tprogram-change\tc9 05\n"
+            "2\t400\tpitch-bend\te9 00 40\n"
+            "2\t400\tmeta\tff 2f 00\n");
+  EXPECT_EQ(text.errors, "");
+  const ToolRun json = Run("dump", file + " --json");
+  ASSERT_EQ(json.exitCode, 0) << json.errors;
+  EXPECT_NE(json.output.find("\"division\": 96"), std::string::npos) << json.output;
+  EXPECT_NE(json.output.find("{\"track\": 2, \"tick\": 400, \"kind\": \"pitch-bend\", \"bytes\": \"e9 00 40\"}"),
+            std::string::npos)
+      << json.output;
+}
+
+TEST_F(KvtoolMidiTest, DumpOfADamagedFilePrintsWhatItReadThenTheTrackAndByte) {
+  const std::string file = dir.File("cut.mid");
+  // The second event's data bytes are missing: the track ends inside it, at byte 26.
+  ASSERT_TRUE(WriteFileAtomically(file, kvtest::Smf(0, 96, {{0x00, 0x99, 0x24, 0x64, 0x10, 0x99}})));
+  const ToolRun run = Run("dump", file);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.output, "MThd\tformat 0\ttracks 1\tdivision 96\n1\t0\tnote-on\t99 24 64\n");
+  EXPECT_NE(run.errors.find("cut.mid: track 1, byte 26: an event runs past the end of its track"), std::string::npos)
+      << run.errors;
+}
+
+TEST_F(KvtoolMidiTest, DumpRefusesWhatIsNoMidiFileAndBadUsage) {
+  const struct {
+    std::string arguments;
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {project, 2, "song.kvp: not a Standard MIDI File (no MThd header)"},
+      {dir.File("none.mid"), 2, "none.mid: the file cannot be opened"},
+      {"", 64, "usage: kvtool dump FILE.mid [--json]"},
+      {midi + " --xml", 64, "unknown option"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Run("dump", c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
+    EXPECT_NE(run.errors.find(c.says), std::string::npos) << c.arguments << ": " << run.errors;
+    EXPECT_EQ(run.output, "") << c.arguments;
+  }
 }
 
 }  // namespace

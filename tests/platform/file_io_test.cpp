@@ -8,7 +8,9 @@
 namespace kv {
 namespace {
 
-std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> Bytes(const std::string& s) {
+  return {s.begin(), s.end()};
+}
 
 TEST(FileIo, ReadsAreBoundedAndMissingFilesAreReported) {
   kvtest::TempDir dir;
@@ -43,10 +45,11 @@ TEST(FileIo, ASaveIntoAMissingFolderFails) {
   EXPECT_FALSE(WriteFileAtomically(dir.File("no/such/folder/x.kvp"), Bytes("x")));
 }
 
-
 namespace fs = std::filesystem;
 
-fs::perms PermsOf(const std::string& path) { return fs::status(path).permissions() & fs::perms::mask; }
+fs::perms PermsOf(const std::string& path) {
+  return fs::status(path).permissions() & fs::perms::mask;
+}
 
 TEST(FileIo, ASaveSyncsTheFolderAfterTheRename) {
   kvtest::TempDir dir;
