@@ -149,6 +149,10 @@ void FrameWindow::DispatchCommand(int command) {
       SendToToolWindow(patternListWindow, cmd::Refill);
       break;
     default:
+      if (command >= cmd::RecentFile1 && command <= cmd::RecentFileLast) {
+        OpenRecentFileCommand(*this, command - cmd::RecentFile1);
+        break;
+      }
       // The window list activates the chosen child; every other number is ignored.
       if (command >= cmd::FirstMdiChild) {
         const auto windows = mdiClient_->subWindowList(QMdiArea::CreationOrder);

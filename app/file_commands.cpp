@@ -1,14 +1,19 @@
 #include "app/file_commands.h"
 
+#include <filesystem>
+
 #include <QMdiSubWindow>
 
 #include "app/control_bar.h"
 #include "app/frame_window.h"
+#include "app/open_file.h"
+#include "app/recent_files.h"
 #include "app/show_message.h"
 #include "document/commands.h"
 #include "document/file_commands_core.h"
 #include "document/project_file.h"
 #include "platform/file_dialog.h"
+#include "platform/folders.h"
 #include "platform/message_box.h"
 
 namespace kv {
@@ -47,28 +52,24 @@ void FileNewCommand(FrameWindow& frame) {
 }
 
 void FileOpenCommand(FrameWindow& frame) {
-  Document& doc = frame.doc();
   if (!AskSaveChanges(frame)) return;
   const auto path = RunFileDialog(&frame, OpenOptions());
-  if (!path) return;
-  const std::string file = path->toStdString();
-  if (!HasProjectExtension(file)) {
-    ShowMessage(doc, 16);
+  if (path) OpenProjectAt(frame, path->toStdString());
+}
+
+void OpenRecentFileCommand(FrameWindow& frame, int index) {
+  const std::vector<std::string> recent = ReadRecentFiles(ProfilePath());
+  if (index < 0 || index >= static_cast<int>(recent.size())) return;
+  const std::string& file = recent[static_cast<std::size_t>(index)];
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    // Gone since: said, and off the list, so the menu stops offering it.
+    ShowMessage(frame.doc(), 1);
+    RemoveRecentFile(file, ProfilePath());
+    frame.ShowRecentFiles();
     return;
   }
-  const ProjectReadResult result = ReadProjectFile(file, doc);
-  if (!result.ok) {
-    ShowMessage(doc, result.message);
-    return;
-  }
-  frame.CloseAllPatternWindows();
-  ApplyOpenedProject(doc, result, file);
-  frame.SetFrameCaption();
-  frame.controlBar()->SetTempoField(doc.tempo);
-  frame.OpenPatternWindow(1);
-  frame.SendToToolWindow(frame.kitWindow, cmd::Refill);
-  frame.SendToToolWindow(frame.patternListWindow, cmd::Refill);
-  frame.BringUpPatternList();
+  if (AskSaveChanges(frame)) OpenProjectAt(frame, file);
 }
 
 bool FileSaveCommand(FrameWindow& frame) {
@@ -78,6 +79,7 @@ bool FileSaveCommand(FrameWindow& frame) {
     ShowMessage(doc, 1);
     return false;
   }
+  frame.RememberRecentFile(doc.currentFilePath);
   return true;
 }
 
@@ -90,6 +92,7 @@ bool FileSaveAsCommand(FrameWindow& frame) {
     return false;
   }
   frame.SetFrameCaption();
+  frame.RememberRecentFile(doc.currentFilePath);
   return true;
 }
 

@@ -13,5 +13,8 @@ void FileOpenCommand(FrameWindow& frame);
 // True when the document was written.
 bool FileSaveCommand(FrameWindow& frame);
 bool FileSaveAsCommand(FrameWindow& frame);
+// "&1 name" to "&4 name" of the File popups: the recent file at `index` (from 0), after the
+// save-changes question; one that has vanished gives message 1 and leaves the list.
+void OpenRecentFileCommand(FrameWindow& frame, int index);
 
 }  // namespace kv

@@ -7,7 +7,10 @@
 
 #include "app/control_bar.h"
 #include "app/file_commands.h"
+#include "app/file_drops.h"
 #include "app/menus.h"
+#include "app/recent_files.h"
+#include "document/undo_history.h"
 #include "app/show_message.h"
 #include "document/commands.h"
 #include "document/file_commands_core.h"
@@ -17,6 +20,7 @@
 #include "platform/fonts.h"
 #include "platform/pictures.h"
 #include "platform/window_messages.h"
+#include "platform/folders.h"
 
 namespace kv {
 
@@ -50,10 +54,21 @@ FrameWindow::FrameWindow(Document& doc) : doc_(doc) {
     QMenu* windowMenu = (*menus)[menus->size() - 2];
     connect(windowMenu, &QMenu::aboutToShow, this, [this, windowMenu] { FillWindowMenu(windowMenu); });
   }
+  AddUndoKeys();
   InstallMenus(false);
+  ShowRecentFiles();
+  fileDrops_ = InstallFileDrops(*this);
+  if (doc_.undoHistory) {
+    doc_.undoHistory->SetWindowProbe([this] {
+      PatternWindowSet open;
+      for (int i = 0; i < kMaxPatterns; ++i) open.set(static_cast<std::size_t>(i), patternWindows_[i] != nullptr);
+      return open;
+    });
+  }
 }
 
 FrameWindow::~FrameWindow() {
+  if (doc_.undoHistory) doc_.undoHistory->SetWindowProbe(nullptr);
   if (doc_.playbackOn) KVSTOPPLAY();
   // Taking the children down changes the active MDI child; nobody may react to that once the
   // frame itself is gone.
@@ -75,6 +90,53 @@ void FrameWindow::InstallMenus(bool patternMenu) {
   helpBar->clear();
   helpBar->addMenu(menus.back());
   showsPatternMenu_ = patternMenu;
+  // The pattern menu's own Undo and Redo carry the same keys: one action per key at a time.
+  for (QAction* a : undoKeys_) a->setEnabled(!patternMenu);
+}
+
+void FrameWindow::AddUndoKeys() {
+  for (const int command : {cmd::Undo, cmd::Redo}) {
+    auto* action = new QAction(this);
+    action->setData(command);
+    action->setShortcuts(MenuShortcuts(command));
+    // Every window inside the frame, whichever has the focus.
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, command] { DispatchCommand(command); });
+    addAction(action);
+    undoKeys_.push_back(action);
+  }
+}
+
+void FrameWindow::RememberRecentFile(const std::string& path) {
+  if (path.empty()) return;
+  AddRecentFile(path, ProfilePath());
+  ShowRecentFiles();
+}
+
+void FrameWindow::ShowRecentFiles() {
+  const std::vector<std::string> recent = ReadRecentFiles(ProfilePath());
+  for (const bool patternMenu : {false, true}) {
+    QMenu* menu = FileMenu(patternMenu);
+    for (QAction* a : menu->actions()) {
+      const int command = ActionCommand(a);
+      if ((command >= cmd::RecentFile1 && command <= cmd::RecentFileLast) || a->objectName() == "RecentFilesEnd") {
+        menu->removeAction(a);
+        a->deleteLater();
+      }
+    }
+    if (recent.empty()) continue;
+    QAction* exit = nullptr;
+    for (QAction* a : menu->actions())
+      if (ActionCommand(a) == cmd::Exit) exit = a;
+    for (int i = 0; i < static_cast<int>(recent.size()); ++i) {
+      auto* item = new QAction(QString::fromStdString(RecentFileMenuText(i, recent[static_cast<std::size_t>(i)])), menu);
+      item->setData(cmd::RecentFile1 + i);
+      item->setStatusTip(QString::fromStdString(recent[static_cast<std::size_t>(i)]));
+      menu->insertAction(exit, item);
+    }
+    QAction* end = menu->insertSeparator(exit);
+    end->setObjectName("RecentFilesEnd");
+  }
 }
 
 void FrameWindow::ShowPatternMenu(bool patternMenu) {

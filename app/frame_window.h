@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include <QMainWindow>
@@ -60,6 +61,13 @@ class FrameWindow : public QMainWindow, public FrameServices {
   // Lays out the control bar and the MDI client; start-up calls it once after showing.
   void LayoutChildren();
 
+  // A project opened or saved: it heads the recent files in KVPRO.INI and in both File popups.
+  void RememberRecentFile(const std::string& path);
+  // Both File popups list the recent files of KVPRO.INI above "E&xit".
+  void ShowRecentFiles();
+  // The File popup of the frame's menu or of the pattern menu.
+  QMenu* FileMenu(bool patternMenu) const { return (patternMenu ? patternMenus_ : frameMenus_).front(); }
+
  protected:
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -72,6 +80,8 @@ class FrameWindow : public QMainWindow, public FrameServices {
   void InstallMenus(bool patternMenu);
   void FillWindowMenu(QMenu* menu);
   void OnMdiActivated(QMdiSubWindow* window);
+
+  void AddUndoKeys();
 
   Document& doc_;
   LayoutUnits units_;
@@ -86,6 +96,9 @@ class FrameWindow : public QMainWindow, public FrameServices {
   bool playIconToggle_ = false;
   bool songStepArmed_ = false;
   PatternWindow* activePattern_ = nullptr;
+  // Undo and Redo by their keys while the frame's own menu, which has no Edit popup, is installed.
+  std::vector<QAction*> undoKeys_;
+  QObject* fileDrops_ = nullptr;
 };
 
 }  // namespace kv

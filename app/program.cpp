@@ -1,6 +1,9 @@
 #include "app/program.h"
 
+#include <iostream>
 #include <new>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QLibrary>
@@ -8,9 +11,11 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "app/command_line.h"
 #include "app/configuration.h"
 #include "app/control_bar.h"
 #include "app/frame_window.h"
+#include "app/open_file.h"
 #include "app/show_message.h"
 #include "app/startup_check.h"
 #include "app/tool_windows.h"
@@ -63,6 +68,20 @@ std::unique_ptr<FrameWindow> CreateMainWindows(Document& doc) {
 }
 
 int RunProgram(int argc, char** argv) {
+  const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (line.action) {
+    case CommandLine::Action::Help:
+      std::cout << UsageText();
+      return 0;
+    case CommandLine::Action::Version:
+      std::cout << VersionText();
+      return 0;
+    case CommandLine::Action::Usage:
+      std::cerr << "kvpro: " << line.error << "\n" << UsageText();
+      return kExitUsage;
+    case CommandLine::Action::Run:
+      break;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kelvorama Professional");
   SetApplicationModule("kvpro");
@@ -77,6 +96,9 @@ int RunProgram(int argc, char** argv) {
   if (int exitCode = 0; RunStartupCheckIfAsked(buttonsLoaded, exitCode)) return exitCode;
   ReadConfiguration();
   std::unique_ptr<FrameWindow> frame = CreateMainWindows(*doc);
+  // Once the loop runs, so that the file's questions and dialogs have a shown frame to belong to.
+  if (!line.file.empty())
+    QTimer::singleShot(0, frame.get(), [&frame, file = line.file] { OpenFileOfAnyKind(*frame, file); });
   QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
   app.exec();
   frame.reset();

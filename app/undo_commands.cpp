@@ -36,6 +36,22 @@ void BringWindowsInLine(FrameWindow& frame, unsigned parts) {
   if (parts & kPartTempo) frame.controlBar()->SetTempoField(doc.tempo);
 }
 
+// The windows the step opened or closed itself, as they were on the side it went back or forth to:
+// undoing a Delete brings back the deleted pattern's window when it had one.
+void RestoreStepWindows(FrameWindow& frame, const UndoHistory& history) {
+  Document& doc = frame.doc();
+  const PatternWindowSet close = history.WindowsToClose(), open = history.WindowsToOpen();
+  for (int i = 0; i < kMaxPatterns; ++i) {
+    PatternWindow* w = frame.PatternWindowAt(i);
+    if (close.test(static_cast<std::size_t>(i)) && w) {
+      frame.DestroyPatternWindow(w);
+      if (doc.openPatternWindows > 0) --doc.openPatternWindows;
+    }
+  }
+  for (int i = 0; i < std::min(doc.patternCount, kMaxPatterns); ++i)
+    if (open.test(static_cast<std::size_t>(i)) && !frame.PatternWindowAt(i)) frame.OpenPatternWindow(i + 1);
+}
+
 // A step that changes the divisions or beats waits, as Div/Beat itself does, while a playback runs:
 // the engine plays on with the grid it started with.
 bool MayRun(const Document& doc, unsigned parts) {
@@ -48,14 +64,18 @@ void UndoCommand(FrameWindow& frame) {
   Document& doc = frame.doc();
   UndoHistory* history = doc.undoHistory.get();
   if (!history || !history->CanUndo() || !MayRun(doc, history->UndoParts())) return;
-  BringWindowsInLine(frame, history->Undo(doc));
+  const unsigned parts = history->Undo(doc);
+  RestoreStepWindows(frame, *history);
+  BringWindowsInLine(frame, parts);
 }
 
 void RedoCommand(FrameWindow& frame) {
   Document& doc = frame.doc();
   UndoHistory* history = doc.undoHistory.get();
   if (!history || !history->CanRedo() || !MayRun(doc, history->RedoParts())) return;
-  BringWindowsInLine(frame, history->Redo(doc));
+  const unsigned parts = history->Redo(doc);
+  RestoreStepWindows(frame, *history);
+  BringWindowsInLine(frame, parts);
 }
 
 }  // namespace kv

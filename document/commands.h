@@ -45,6 +45,9 @@ inline constexpr int Tile = 4001;
 inline constexpr int Cascade = 4002;
 inline constexpr int CloseAllPatterns = 4003;
 inline constexpr int ArrangeIcons = 4004;
+// "&1 name" to "&4 name" of the File popups: RecentFile1 + the entry's index.
+inline constexpr int RecentFile1 = 4050;
+inline constexpr int RecentFileLast = 4053;
 inline constexpr int FirstMdiChild = 4100;
 
 }  // namespace kv::cmd

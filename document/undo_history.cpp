@@ -116,6 +116,7 @@ struct UndoHistory::Snapshot {
   bool merge = false;
   std::vector<std::uint8_t> store;
   SmallParts small;
+  PatternWindowSet windows;
 };
 
 struct UndoHistory::Step {
@@ -123,6 +124,7 @@ struct UndoHistory::Step {
   unsigned parts = 0;             // the parts the step changed
   std::vector<ByteChange> store;  // by offset, each offset once
   SmallParts before, after;       // meaningful for the changed small parts only
+  PatternWindowSet windowsBefore, windowsAfter;
   std::size_t Bytes() const { return sizeof(Step) + store.size() * sizeof(ByteChange); }
 };
 
@@ -136,6 +138,7 @@ void UndoHistory::Begin(const Document& doc, std::string_view name, unsigned par
     open_ = std::make_unique<Snapshot>();
     open_->name = std::string(name);
     open_->merge = merge;
+    if (windowProbe_) open_->windows = windowProbe_();
   }
   // An inner edit may touch parts the outer one did not name: they are as they were at the outer
   // beginning until now, since only the named parts are changed.
@@ -153,6 +156,8 @@ void UndoHistory::End(const Document& doc) {
   const std::unique_ptr<Snapshot> begun = std::move(open_);
   auto step = std::make_unique<Step>();
   step->name = begun->name;
+  step->windowsBefore = begun->windows;
+  if (windowProbe_) step->windowsAfter = windowProbe_();
   if (begun->parts & kPartStore) {
     const std::uint8_t* now = StoreBytes(doc);
     constexpr std::size_t kBlock = 64;
@@ -200,6 +205,7 @@ void UndoHistory::End(const Document& doc) {
     top.store = std::move(merged);
     CopySmall(step->before, small & ~top.parts, top.before);
     CopySmall(step->after, small, top.after);
+    top.windowsAfter = step->windowsAfter;
     unsigned parts = SmallDifferences(top.before, top.after, (top.parts | small) & ~kPartStore);
     if (!top.store.empty()) parts |= kPartStore;
     top.parts = parts;
@@ -252,6 +258,8 @@ unsigned UndoHistory::Undo(Document& doc) {
   const Step& step = *steps_[--position_];
   for (const ByteChange& c : step.store) doc.store.SetByteAt(c.offset, c.before);
   ApplySmall(doc, step.before, step.parts);
+  windowsToOpen_ = step.windowsBefore & ~step.windowsAfter;
+  windowsToClose_ = step.windowsAfter & ~step.windowsBefore;
   mergeable_ = false;
   doc.modified = !AtSavedState();
   return step.parts;
@@ -262,10 +270,14 @@ unsigned UndoHistory::Redo(Document& doc) {
   const Step& step = *steps_[position_++];
   for (const ByteChange& c : step.store) doc.store.SetByteAt(c.offset, c.after);
   ApplySmall(doc, step.after, step.parts);
+  windowsToOpen_ = step.windowsAfter & ~step.windowsBefore;
+  windowsToClose_ = step.windowsBefore & ~step.windowsAfter;
   mergeable_ = false;
   doc.modified = !AtSavedState();
   return step.parts;
 }
+
+void UndoHistory::SetWindowProbe(std::function<PatternWindowSet()> probe) { windowProbe_ = std::move(probe); }
 
 void UndoHistory::Clear() {
   steps_.clear();

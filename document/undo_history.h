@@ -6,8 +6,10 @@
 // undone hit as it hears an edited one.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +30,9 @@ enum DocumentPart : unsigned {
   kPartCounters = 1u << 6,  // PatternCount, NextPatternNumber and the current pattern
   kPartAll = (1u << 7) - 1,
 };
+
+// The patterns whose windows are open, one bit per pattern index.
+using PatternWindowSet = std::bitset<kMaxPatterns>;
 
 class UndoHistory {
  public:
@@ -69,6 +74,15 @@ class UndoHistory {
   // Whether the document is in the state it was last saved (or opened, or made new) in.
   bool AtSavedState() const;
 
+  // The frame says which pattern windows are open; each step then remembers the set at its
+  // beginning and at its end, so that taking it back can bring back a window it closed (a deleted
+  // pattern's). Without a probe the sets stay empty.
+  void SetWindowProbe(std::function<PatternWindowSet()> probe);
+  // After the last Undo or Redo: the pattern windows to open again and to close, so that the
+  // windows the step itself opened or closed are as they were on that side of it.
+  PatternWindowSet WindowsToOpen() const { return windowsToOpen_; }
+  PatternWindowSet WindowsToClose() const { return windowsToClose_; }
+
   // Steps held, undone ones included, and those done (which Undo can take back).
   std::size_t StepCount() const;
   std::size_t DoneCount() const;
@@ -89,6 +103,8 @@ class UndoHistory {
   int depth_ = 0;
   std::unique_ptr<Snapshot> open_;  // the outermost edit's beginning
   bool mergeable_ = false;          // the last step may take the next edit of its name
+  std::function<PatternWindowSet()> windowProbe_;
+  PatternWindowSet windowsToOpen_, windowsToClose_;
 };
 
 // One edit of the document by a routine, for the routine's whole length. Does nothing when the

@@ -139,17 +139,20 @@ void KitWindow::FillKitWindow() {
 
 void KitWindow::Load() {
   const auto path = RunFileDialog(this, KitFileOptions(false));
-  if (!path) return;
-  const std::string file = path->toStdString();
+  if (path) LoadFrom(path->toStdString());
+}
+
+bool KitWindow::LoadFrom(const std::string& file) {
   // A file that cannot be read changes nothing: the kit keeps its name and path as well.
   if (!LoadKitIntoDocument(doc(), file)) {
     frame_.ShowMessage(1);
-    return;
+    return false;
   }
   kitPath_ = file;
   PostCommand(frame_.frameWidget(), cmd::KitChanged);
   FillKitWindow();
   kitFromDisk_ = true;
+  return true;
 }
 
 void KitWindow::SaveAs() {

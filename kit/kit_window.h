@@ -40,6 +40,9 @@ class KitWindow : public QWidget {
   void SetKitWindowTitle(const std::string& name);
 
   void OnCommand(int id, int notification);
+  // Load with the file chosen: the kit file at `file` becomes the document's kit (message 1 and
+  // nothing changed when it cannot be read). Also a kit dropped on the frame or named at start.
+  bool LoadFrom(const std::string& file);
 
   int currentKitEntry() const { return currentKitEntry_; }
   bool kitFromDisk() const { return kitFromDisk_; }

@@ -46,17 +46,21 @@ FileDialogOptions MidiFileImportOptions() {
 }
 
 void ImportMidiFileCommand(FrameServices& frame) {
-  Document& doc = frame.doc();
   if (!frame.AskSaveChanges()) return;
   const auto path = RunFileDialog(frame.frameWidget(), MidiFileImportOptions());
   if (!path) return;
+  ImportMidiFileAt(frame, path->toStdString());
+}
+
+void ImportMidiFileAt(FrameServices& frame, const std::string& path) {
+  Document& doc = frame.doc();
   DialogImportQuestions questions(frame);
   // The import and the purge that closes it are one step of Undo.
   DocumentEdit edit(doc, "Import MIDI file", kPartAll);
-  const ImportResult result = RunMidiImport(path->toStdString(), doc, questions);
+  const ImportResult result = RunMidiImport(path, doc, questions);
   if (result.cancelled) return;
   if (!result.ok) {
-    ReportFailure(frame, result, path->toStdString());
+    ReportFailure(frame, result, path);
     return;
   }
   // The import has renumbered the patterns: no window may go on showing an old index.

@@ -3,6 +3,8 @@
 // (windows, caption, tempo field, purge, pattern list).
 #pragma once
 
+#include <string>
+
 #include "platform/file_dialog.h"
 
 namespace kv {
@@ -15,5 +17,10 @@ FileDialogOptions MidiFileImportOptions();
 // On any failure the document, its windows and its file name stay as they were and the user is told
 // why: messages 1 and 24, or the reason a damaged file cannot be read.
 void ImportMidiFileCommand(FrameServices& frame);
+
+// The import of the file at `path` once it is chosen (the settings dialog on): the file dialog's
+// answer, a file dropped on the frame or named on the command line. The save-changes question is
+// the caller's.
+void ImportMidiFileAt(FrameServices& frame, const std::string& path);
 
 }  // namespace kv

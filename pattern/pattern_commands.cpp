@@ -108,6 +108,8 @@ void DeletePatternCommand(FrameServices& frame) {
   const int current = CurrentPatternInUse(doc);
   if (current < 0) return;
   if (!AskWarning(frame, QString::fromLatin1(DeleteQuestion(doc).c_str()))) return;
+  // The step takes in the window's closing too, so that Undo can open it again.
+  DocumentEdit edit(doc, "Delete Pattern", kPartStore | kPartTitles | kPartSong | kPartCounters);
   PatternWindow* doomed = frame.PatternWindowAt(current);
   const auto deletion = DeleteCurrentPattern(doc, doomed != nullptr);
   if (!deletion) return;

@@ -356,7 +356,10 @@ TEST_F(KitUiFixture, SetAsDefaultNeedsAKitLoadedFromDiskUnderItsOwnName) {
     SendCommand(kitWindow(), kKitSetDefaultButton);
     EXPECT_EQ(ShownTexts(), std::vector<QString>{
                                 "To set a default Drum Kit, you must before load it from an existing file on disk."});
-    EXPECT_FALSE(std::filesystem::exists(ProfilePath()));
+    // Opening the project lists it among the recent files; the kit's section stays unwritten.
+    EXPECT_EQ(IniValue("Name"), "<none>");
+    EXPECT_EQ(IniValue("Default"), "<none>");
+    if (before != Before::LoadThenOpenProjectWithAnotherKit) EXPECT_FALSE(std::filesystem::exists(ProfilePath()));
   }
 }
 
