@@ -9,9 +9,12 @@ namespace kv {
 namespace {
 
 // The toolkit's own options, which it takes out of the arguments itself once it starts.
-constexpr std::array<std::string_view, 12> kToolkitOptionsWithValue = {
-    "-platform", "-platformpluginpath", "-platformtheme", "-plugin",  "-qwindowgeometry", "-qwindowicon",
-    "-qwindowtitle", "-display",        "-geometry",      "-style",   "-stylesheet",      "-session"};
+constexpr std::array<std::string_view, 12> kToolkitOptionsWithValue = {"-platform",        "-platformpluginpath",
+                                                                       "-platformtheme",   "-plugin",
+                                                                       "-qwindowgeometry", "-qwindowicon",
+                                                                       "-qwindowtitle",    "-display",
+                                                                       "-geometry",        "-style",
+                                                                       "-stylesheet",      "-session"};
 constexpr std::array<std::string_view, 4> kToolkitFlags = {"-reverse", "-nograb", "-dograb", "-sync"};
 
 template <std::size_t N>
@@ -63,6 +66,8 @@ std::string UsageText() {
          "  --version  show the program's version\n";
 }
 
-std::string VersionText() { return std::string("Kelvorama Professional ") + KV_VERSION + "\n"; }
+std::string VersionText() {
+  return std::string("Kelvorama Professional ") + KV_VERSION + "\n";
+}
 
 }  // namespace kv

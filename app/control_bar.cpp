@@ -51,9 +51,12 @@ constexpr LoudnessButton kLoudnessButtons[] = {{130, 30}, {160, 60}, {190, 90}, 
 
 int RowY(Row row) {
   switch (row) {
-    case Row::Top: return 1;
-    case Row::Middle: return kControlBarHeight / 2;
-    case Row::Quarter: return kControlBarHeight / 4;
+    case Row::Top:
+      return 1;
+    case Row::Middle:
+      return kControlBarHeight / 2;
+    case Row::Quarter:
+      return kControlBarHeight / 4;
   }
   return 1;
 }
@@ -104,11 +107,17 @@ void ControlBar::SyncFields() {
   }
 }
 
-void ControlBar::SetPatternField(int number) { SetControlText(this, kPatternField, QString::number(number)); }
+void ControlBar::SetPatternField(int number) {
+  SetControlText(this, kPatternField, QString::number(number));
+}
 
-void ControlBar::SetBeatField(int beat) { SetControlText(this, kBeatField, QString::number(beat)); }
+void ControlBar::SetBeatField(int beat) {
+  SetControlText(this, kBeatField, QString::number(beat));
+}
 
-void ControlBar::SetTempoField(int tempo) { SetControlText(this, kTempoField, QString::number(tempo)); }
+void ControlBar::SetTempoField(int tempo) {
+  SetControlText(this, kTempoField, QString::number(tempo));
+}
 
 void ControlBar::ShowPlayIcon(const char* name) {
   SetStaticIcon(this, kPlayIndicator, LoadModuleIcon("kvpro", QString::fromLatin1(name)));

@@ -10,17 +10,17 @@
 #include "app/file_drops.h"
 #include "app/menus.h"
 #include "app/recent_files.h"
-#include "document/undo_history.h"
 #include "app/show_message.h"
 #include "document/commands.h"
 #include "document/file_commands_core.h"
+#include "document/undo_history.h"
 #include "engine/engine_api.h"
 #include "pattern/pattern_window.h"
 #include "pattern/record_hit.h"
+#include "platform/folders.h"
 #include "platform/fonts.h"
 #include "platform/pictures.h"
 #include "platform/window_messages.h"
-#include "platform/folders.h"
 
 namespace kv {
 
@@ -129,7 +129,8 @@ void FrameWindow::ShowRecentFiles() {
     for (QAction* a : menu->actions())
       if (ActionCommand(a) == cmd::Exit) exit = a;
     for (int i = 0; i < static_cast<int>(recent.size()); ++i) {
-      auto* item = new QAction(QString::fromStdString(RecentFileMenuText(i, recent[static_cast<std::size_t>(i)])), menu);
+      auto* item =
+          new QAction(QString::fromStdString(RecentFileMenuText(i, recent[static_cast<std::size_t>(i)])), menu);
       item->setData(cmd::RecentFile1 + i);
       item->setStatusTip(QString::fromStdString(recent[static_cast<std::size_t>(i)]));
       menu->insertAction(exit, item);

@@ -1,4 +1,6 @@
 // Program entry of KVPRO.
 #include "app/program.h"
 
-int main(int argc, char** argv) { return kv::RunProgram(argc, argv); }
+int main(int argc, char** argv) {
+  return kv::RunProgram(argc, argv);
+}

@@ -6,12 +6,12 @@
 
 #include <QString>
 
-#include "document/commands.h"
 #include "app/control_bar.h"
 #include "app/file_commands.h"
-#include "document/file_commands_core.h"
 #include "app/frame_window.h"
 #include "app/show_message.h"
+#include "document/commands.h"
+#include "document/file_commands_core.h"
 #include "kit/kit_window.h"
 #include "midifile/midi_import_commands.h"
 #include "platform/file_io.h"
@@ -79,8 +79,7 @@ void OpenFileOfAnyKind(FrameWindow& frame, const std::string& given) {
       if (AskSaveChanges(frame)) ImportMidiFileAt(frame, path);
       break;
     case FileKind::Kit:
-      if (auto* kit = qobject_cast<KitWindow*>(frame.kitWindow))
-        kit->LoadFrom(path);
+      if (auto* kit = qobject_cast<KitWindow*>(frame.kitWindow)) kit->LoadFrom(path);
       break;
     case FileKind::Other:
       ShowMessageBox(&frame, QString::fromStdString(NotOpenableText(path)), "Kelvorama Professional", BoxButtons::Ok,

@@ -11,7 +11,9 @@ namespace {
 
 constexpr const char* kSection = "Recent Files";
 
-std::string KeyOf(int index) { return "File" + std::to_string(index + 1); }
+std::string KeyOf(int index) {
+  return "File" + std::to_string(index + 1);
+}
 
 bool WriteList(const std::vector<std::string>& list, const std::string& ini) {
   bool ok = true;

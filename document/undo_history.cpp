@@ -277,7 +277,9 @@ unsigned UndoHistory::Redo(Document& doc) {
   return step.parts;
 }
 
-void UndoHistory::SetWindowProbe(std::function<PatternWindowSet()> probe) { windowProbe_ = std::move(probe); }
+void UndoHistory::SetWindowProbe(std::function<PatternWindowSet()> probe) {
+  windowProbe_ = std::move(probe);
+}
 
 void UndoHistory::Clear() {
   steps_.clear();

@@ -359,7 +359,9 @@ TEST_F(KitUiFixture, SetAsDefaultNeedsAKitLoadedFromDiskUnderItsOwnName) {
     // Opening the project lists it among the recent files; the kit's section stays unwritten.
     EXPECT_EQ(IniValue("Name"), "<none>");
     EXPECT_EQ(IniValue("Default"), "<none>");
-    if (before != Before::LoadThenOpenProjectWithAnotherKit) EXPECT_FALSE(std::filesystem::exists(ProfilePath()));
+    if (before != Before::LoadThenOpenProjectWithAnotherKit) {
+      EXPECT_FALSE(std::filesystem::exists(ProfilePath()));
+    }
   }
 }
 
