@@ -1,15 +1,15 @@
 #include "app/audio_export.h"
 
-#include <filesystem>
 #include <new>
 
 #include "engine/engine_api.h"
 #include "engine/offline_render.h"
-#include "engine/wav_file.h"
+#include "engine/sound_font.h"
 
 namespace kv {
 
-std::unique_ptr<SongRenderJob> MakeSongRenderJob(const Document& doc, const std::string& soundFont) {
+std::unique_ptr<SongRenderJob> MakeSongRenderJob(const Document& doc, const std::string& soundFont,
+                                                 AudioFileType type) {
   auto job = std::make_unique<SongRenderJob>();
   job->store.resize(kStoreBytes);
   for (std::size_t i = 0; i < job->store.size(); ++i) job->store[i] = doc.store.ByteAt(i);
@@ -26,15 +26,16 @@ std::unique_ptr<SongRenderJob> MakeSongRenderJob(const Document& doc, const std:
   job->beatsPerMeasure = doc.beatsPerMeasure;
   job->channel = doc.midiChannel;
   job->soundFont = soundFont;
+  job->type = type;
   return job;
 }
 
 SongAudio RenderSongAudio(SongRenderJob& job, const std::function<bool(std::int64_t, std::int64_t)>& progress) {
   SongAudio result;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(job.soundFont, ec)) {
+  // A file is a lasting thing: it is not made with another font than the one chosen.
+  if (const std::string why = SoundFontProblem(job.soundFont); !why.empty()) {
     result.status = AudioRenderStatus::kNoSoundFont;
-    result.error = job.soundFont + ": no such sound font file";
+    result.error = SoundFontMessage(job.soundFont, why, "");
     return result;
   }
   PlaybackArgs args;
@@ -74,9 +75,12 @@ SongAudio RenderSongAudio(SongRenderJob& job, const std::function<bool(std::int6
       result.status = AudioRenderStatus::kCancelled;
       return result;
     }
-    result.wav = EncodeWav16Stereo(audio.left, audio.right, kAudioSampleRate);
+    if (!EncodeAudio(job.type, audio.left, audio.right, kAudioSampleRate, result.bytes, result.error)) {
+      result.status = AudioRenderStatus::kFailed;
+      return result;
+    }
   } catch (const std::bad_alloc&) {
-    result.wav.clear();
+    result.bytes.clear();
     result.status = AudioRenderStatus::kNoMemory;
     return result;
   }

@@ -1,6 +1,6 @@
 // The song as audio: rendered by the built-in synthesizer offline, through the same routine as
 // `kvtool render --song` (every note on the sample where its tick is due), into the bytes of a
-// 16-bit stereo WAV file. No window; it links the engine, so it lives beside the windows.
+// stereo WAV, FLAC or Ogg Vorbis file. No window; it links the engine, so it lives beside the windows.
 #pragma once
 
 #include <array>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "engine/audio_file.h"
 
 namespace kv {
 
@@ -30,17 +31,20 @@ struct SongRenderJob {
   std::int16_t beatsPerMeasure = 4;
   std::int16_t channel = 10;
   std::string soundFont;
+  AudioFileType type = AudioFileType::kWav;
 };
 
-// UI thread: the job for the whole song of `doc` from its first entry, with `soundFont`.
-std::unique_ptr<SongRenderJob> MakeSongRenderJob(const Document& doc, const std::string& soundFont);
+// UI thread: the job for the whole song of `doc` from its first entry, with `soundFont`, for a file
+// of `type`.
+std::unique_ptr<SongRenderJob> MakeSongRenderJob(const Document& doc, const std::string& soundFont,
+                                                 AudioFileType type);
 
 enum class AudioRenderStatus { kOk, kCancelled, kNoSoundFont, kNoMemory, kFailed };
 
 struct SongAudio {
   AudioRenderStatus status = AudioRenderStatus::kFailed;
-  std::vector<std::uint8_t> wav;  // the file's bytes, when kOk
-  std::string error;
+  std::vector<std::uint8_t> bytes;  // the file's, when kOk
+  std::string error;                // kNoSoundFont: the whole message, naming the font
 };
 
 // Any thread (it touches only the job). `progress` is called on that thread as in RenderOptions

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <span>
 #include <thread>
 
 #include <QEventLoop>
@@ -11,7 +12,7 @@
 #include "app/audio_export.h"
 #include "app/frame_window.h"
 #include "app/show_message.h"
-#include "engine/builtin_synth.h"
+#include "engine/sound_font.h"
 #include "engine/engine_errors.h"
 #include "platform/file_io.h"
 #include "platform/message_box.h"
@@ -27,7 +28,11 @@ constexpr int kProgressSteps = 1000;
 }  // namespace
 
 FileDialogOptions AudioFileSaveOptions() {
-  return FileOptions(true, "Save Audio", "Wave files (*.wav) ", "wav");
+  const auto& first = kAudioFileKinds[0];
+  FileDialogOptions options = FileOptions(true, "Save Audio", first.description, first.extension);
+  for (const auto& kind : std::span(kAudioFileKinds).subspan(1))
+    options.moreTypes.push_back({kind.description, kind.extension});
+  return options;
 }
 
 void SaveAudioCommand(FrameWindow& frame) {
@@ -35,8 +40,14 @@ void SaveAudioCommand(FrameWindow& frame) {
   if (doc.songVector[0] == 0) return;
   const auto path = RunFileDialog(&frame, AudioFileSaveOptions());
   if (!path) return;
+  const auto type = AudioFileTypeOf(path->toStdString());
+  if (!type) {
+    ShowMessageBox(&frame, QString::fromStdString(UnknownAudioTypeMessage(path->toStdString())),
+                   "Kelvorama Professional", BoxButtons::Ok, BoxIcon::Exclamation);
+    return;
+  }
 
-  const std::unique_ptr<SongRenderJob> job = MakeSongRenderJob(doc, ConfiguredSoundFont());
+  const std::unique_ptr<SongRenderJob> job = MakeSongRenderJob(doc, ConfiguredSoundFont(), *type);
   std::atomic<bool> cancel{false};
   std::atomic<bool> finished{false};
   std::atomic<std::int64_t> done{0};
@@ -86,12 +97,12 @@ void SaveAudioCommand(FrameWindow& frame) {
     case AudioRenderStatus::kOk:
       // Through a temporary file and a rename: a failed write leaves no part of a file, and an
       // existing file of that name whole.
-      if (!WriteFileAtomically(path->toStdString(), audio.wav)) ShowMessage(doc, kMessageFileNotFound);
+      if (!WriteFileAtomically(path->toStdString(), audio.bytes)) ShowMessage(doc, kMessageFileNotFound);
       break;
     case AudioRenderStatus::kCancelled:
       break;
     case AudioRenderStatus::kNoSoundFont:
-      SetEngineErrorDetail(kErrorSynthSoundFont, job->soundFont);
+      SetEngineErrorDetail(kErrorSynthSoundFont, audio.error);
       ShowEngineError(kErrorSynthSoundFont);
       break;
     case AudioRenderStatus::kNoMemory:

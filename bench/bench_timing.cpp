@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "document/document.h"
-#include "engine/builtin_synth.h"
+#include "engine/sound_font.h"
 #include "engine/engine_api.h"
 #include "engine/loopback_devices.h"
 #include "engine/offline_render.h"
@@ -118,8 +118,8 @@ void Drift() {
 // The onsets of a rendered pattern against its tick samples: every note should start at the same
 // distance from its tick (its sample's own attack), to the sample.
 void RenderedOnsets() {
-  if (!std::filesystem::exists(kv::kDefaultSoundFont)) {
-    std::printf("rendered onsets: %s is not installed\n", kv::kDefaultSoundFont);
+  if (!std::filesystem::exists(kv::kSmallGmSoundFont)) {
+    std::printf("rendered onsets: %s is not installed\n", kv::kSmallGmSoundFont);
     return;
   }
   kv::Document doc;
@@ -139,7 +139,7 @@ void RenderedOnsets() {
   args.songBuffer = doc.songPlayBuffer.data();
   for (int instances : {64, 1}) {
     kv::RenderOptions options;
-    options.soundFont = kv::kDefaultSoundFont;
+    options.soundFont = kv::kSmallGmSoundFont;
     options.passes = 16;
     options.instances = instances;
     kv::RenderedAudio audio;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -11,13 +12,11 @@
 #include <fluidsynth.h>
 
 #include "engine/bounded_queue.h"
-#include "engine/device_config.h"
 #include "engine/engine_errors.h"
 #include "engine/jack_watch.h"
 #include "engine/periodic_timer.h"
 #include "engine/phase_aligned_synth.h"
-#include "platform/folders.h"
-#include "platform/profile.h"
+#include "engine/sound_font.h"
 
 namespace kv {
 
@@ -37,10 +36,13 @@ class LiveSynth {
  public:
   ~LiveSynth() { Close(); }
 
-  // UI thread.
-  bool Open(int& error) {
-    if (driver_ && !DriverLost()) return true;
-    if (driver_) AbandonDriver();
+  // UI thread. `report` receives what the user must hear about the font, to be shown once the
+  // caller has let go of its lock (the box runs an event loop).
+  bool Open(int& error, std::string& report) {
+    const std::string font = ConfiguredSoundFont();
+    if (driver_ && !DriverLost() && font == fontSetting_) return true;
+    // Another font: a fresh synthesizer on a fresh output, so the audio thread never sees a swap.
+    if (driver_) Close();
     QuietFluidSynthLog();
     std::vector<std::string> compiled;
     settings_ = new_fluid_settings();
@@ -84,19 +86,19 @@ class LiveSynth {
     // The driver settles the sample rate (JACK imposes the server's).
     double rate = 48000;
     fluid_settings_getnum(settings_, "synth.sample-rate", &rate);
-    const std::string font = ConfiguredSoundFont();
-    std::string why;
     SynthOptions options;
     options.soundFont = font;
     options.sampleRate = rate;
-    auto synth = PhaseAlignedSynth::Create(options, why);
+    auto synth = CreateSynthOrFallback(options, report);
     if (!synth) {
-      SetEngineErrorDetail(kErrorSynthSoundFont, font);
+      SetEngineErrorDetail(kErrorSynthSoundFont, report);
+      report.clear();
       Close();
       error = kErrorSynthSoundFont;
       return false;
     }
     rate_ = rate;
+    fontSetting_ = font;
     synth_ = std::move(synth);
     ready_.store(synth_.get(), std::memory_order_release);
     return true;
@@ -127,6 +129,7 @@ class LiveSynth {
       }
     }
     synth_.reset();
+    fontSetting_.clear();
     jackWatch_.reset();
     if (settings_) delete_fluid_settings(settings_);
     settings_ = nullptr;
@@ -139,6 +142,7 @@ class LiveSynth {
     driver_ = nullptr;
     settings_ = nullptr;
     (void)synth_.release();
+    fontSetting_.clear();
     jackWatch_.reset();
   }
 
@@ -210,6 +214,7 @@ class LiveSynth {
   std::string driverName_;
   std::unique_ptr<JackWatch> jackWatch_;
   std::unique_ptr<PhaseAlignedSynth> synth_;
+  std::string fontSetting_;  // the configured font synth_ was made for (it may play a fallback)
   std::atomic<PhaseAlignedSynth*> ready_{nullptr};
   double rate_ = 48000;
   std::atomic<std::int64_t> lookaheadNs_{20'000'000};
@@ -243,16 +248,38 @@ class SynthHandle final : public OutputDevice {
 
 }  // namespace
 
-std::string ConfiguredSoundFont() {
-  return GetProfileString(kMidiSection, "Sound Font", kDefaultSoundFont, ProfilePath());
+std::unique_ptr<PhaseAlignedSynth> CreateSynthOrFallback(SynthOptions options, std::string& report) {
+  const std::string wanted = options.soundFont;
+  std::string why;
+  if (auto synth = PhaseAlignedSynth::Create(options, why)) return synth;
+  std::error_code ec;
+  for (const auto& candidate : DefaultSoundFontCandidates()) {
+    if (candidate == wanted || !std::filesystem::is_regular_file(candidate, ec)) continue;
+    options.soundFont = candidate;
+    std::string ignored;
+    if (auto synth = PhaseAlignedSynth::Create(options, ignored)) {
+      report = SoundFontMessage(wanted, why, candidate);
+      return synth;
+    }
+  }
+  report = SoundFontMessage(wanted, why, "");
+  return nullptr;
 }
 
 std::unique_ptr<OutputDevice> OpenBuiltInSynth(int& error) {
-  std::lock_guard lock(liveMutex);
-  if (!live) live = new LiveSynth;
-  if (!live->Open(error)) return nullptr;
-  error = MMSYSERR_NOERROR;
-  return std::make_unique<SynthHandle>(*live);
+  std::string report;
+  std::unique_ptr<OutputDevice> handle;
+  {
+    std::lock_guard lock(liveMutex);
+    if (!live) live = new LiveSynth;
+    if (live->Open(error, report)) handle = std::make_unique<SynthHandle>(*live);
+  }
+  if (!report.empty()) {
+    SetEngineErrorDetail(kErrorSynthSoundFont, report);
+    ShowEngineError(kErrorSynthSoundFont);
+  }
+  if (handle) error = MMSYSERR_NOERROR;
+  return handle;
 }
 
 void ShutdownBuiltInSynth() {

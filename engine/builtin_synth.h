@@ -8,16 +8,19 @@
 
 #include "engine/kvlib2_export.h"
 #include "engine/midi_device.h"
+#include "engine/phase_aligned_synth.h"
 
 namespace kv {
 
-inline constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-
-// The sound font: "Sound Font" in section "Midi Settings" of KVPRO.INI, else TimGM6mb.
-KVLIB2_EXPORT std::string ConfiguredSoundFont();
+// Not real-time. The synthesizer for `options.soundFont`; when that font cannot be played, for the
+// first default font that can, with `report` saying so (SoundFontMessage). nullptr when none can,
+// `report` then says why the wanted one cannot.
+KVLIB2_EXPORT std::unique_ptr<PhaseAlignedSynth> CreateSynthOrFallback(SynthOptions options, std::string& report);
 
 // UI thread. A handle on the synthesizer, or nullptr with kErrorSynthSoundFont or
-// kErrorSynthNoAudio (the detail says which file or which audio outputs were tried).
+// kErrorSynthNoAudio (the detail says which file or which audio outputs were tried). The font is
+// ConfiguredSoundFont(), loaded once and kept until the setting names another; one that cannot be
+// played is reported here (a box, or stderr without windows) and a default font plays instead.
 std::unique_ptr<OutputDevice> OpenBuiltInSynth(int& error);
 
 // Library unload: closes the audio output and frees the synthesizer.

@@ -6,6 +6,9 @@
 #include "engine/device_config.h"
 #include "engine/engine_api.h"
 #include "engine/engine_state.h"
+#include "engine/sound_font.h"
+#include "platform/file_dialog.h"
+#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
@@ -38,8 +41,8 @@ void AddRows(QWidget* control, const std::vector<DeviceInfo>& devices) {
 DialogTemplate ConfiguraTemplate() {
   const bool pictureButton = IsControlClassRegistered("ZkCtrl");
   const ControlRow ok = pictureButton
-                            ? ControlRow{"Button", IDOK, "ZkCtrl", 1 | WS_TABSTOP, 76, 129, 36, 24}
-                            : ControlRow{"OK", IDOK, "button", BS_DEFPUSHBUTTON | WS_TABSTOP, 76, 129, 36, 24};
+                            ? ControlRow{"Button", IDOK, "ZkCtrl", 1 | WS_TABSTOP, 76, 152, 36, 24}
+                            : ControlRow{"OK", IDOK, "button", BS_DEFPUSHBUTTON | WS_TABSTOP, 76, 152, 36, 24};
   return DialogTemplate{
       "CONFIGURA",
       "Device Configuration",
@@ -48,7 +51,7 @@ DialogTemplate ConfiguraTemplate() {
       87,
       56,
       188,
-      158,
+      181,
       {
           {"Input devices:", -1, "static", SS_LEFT, 8, 9, 81, 8},
           {"", IDC_INPUT_LIST, "listbox", kListStyle, 6, 18, 84, 68},
@@ -59,6 +62,10 @@ DialogTemplate ConfiguraTemplate() {
           {"", IDC_OUTPUT_LIST, "listbox", kListStyle, 100, 18, 84, 68},
           {"Selected:", -1, "static", SS_LEFT, 102, 86, 81, 8},
           {kNoDevice, IDC_OUTPUT_SELECTED, "static", SS_LEFT, 102, 98, 81, 11},
+          // The built-in synthesizer's sound font, under the output list it belongs to.
+          {"Sound font:", -1, "static", SS_LEFT, 102, 112, 81, 8},
+          {kNoDevice, IDC_SOUND_FONT_NAME, "static", SS_LEFT, 102, 121, 82, 10},
+          {"Sound Font...", IDC_SOUND_FONT_BUTTON, "button", BS_PUSHBUTTON | WS_TABSTOP, 130, 133, 54, 14},
           ok,
       }};
 }
@@ -83,6 +90,7 @@ void ConfigureDialog::OnInit() {
   AddRows(Item(IDC_INPUT_LIST), inputs_);
 
   SetChecked(this, IDC_MIDI_THRU, s.midiThru.load() != 0);
+  ShowSoundFont();
 
   // A click makes a row current before it selects it, so the list's own notification comes too
   // early for a click; the selection itself says when the user has picked a row.
@@ -109,6 +117,28 @@ void ConfigureDialog::InputPicked() {
   WriteProfileString(kMidiSection, "Input", name, ProfilePath());
 }
 
+void ConfigureDialog::ShowSoundFont() {
+  const std::string font = ConfiguredSoundFont();
+  SetItemText(IDC_SOUND_FONT_NAME, font.empty() ? QString(kNoDevice) : QString::fromStdString(FileNameOf(font)));
+  if (QWidget* line = Item(IDC_SOUND_FONT_NAME)) line->setToolTip(QString::fromStdString(font));
+}
+
+void ConfigureDialog::PickSoundFont() {
+  FileDialogOptions options = FileOptions(false, "Sound Font", "Sound fonts ", "sf2");
+  options.filterPattern = "*.sf2 *.sf3";
+  const auto picked = RunFileDialog(this, options);
+  if (!picked) return;
+  const std::string path = picked->toStdString();
+  // Refused here, while the user still knows which file was meant, and the old choice is kept.
+  if (const std::string why = SoundFontProblem(path); !why.empty()) {
+    ShowMessageBox(this, QString::fromStdString(SoundFontMessage(path, why, "") + " The sound font is not changed."),
+                   "Kelvorama - Error", BoxButtons::Ok, BoxIcon::Exclamation);
+    return;
+  }
+  WriteProfileString(kMidiSection, "Sound Font", path, ProfilePath());
+  ShowSoundFont();
+}
+
 void ConfigureDialog::OnCommand(int id, int notification) {
   switch (id) {
     case IDC_OUTPUT_LIST:
@@ -116,6 +146,9 @@ void ConfigureDialog::OnCommand(int id, int notification) {
       break;
     case IDC_INPUT_LIST:
       if (notification == LBN_SELCHANGE) InputPicked();
+      break;
+    case IDC_SOUND_FONT_BUTTON:
+      if (notification == BN_CLICKED) PickSoundFont();
       break;
     case IDOK: {
       const bool thru = IsChecked(this, IDC_MIDI_THRU);

@@ -1,6 +1,6 @@
 // The "Device Configuration" dialog (template CONFIGURA): the output and input lists, the devices
-// selected now, the Midi Thru box. Picking a device writes it to KVPRO.INI at once; OK saves the
-// thru setting.
+// selected now, the Midi Thru box, the built-in synthesizer's sound font. Picking a device or a
+// font writes it to KVPRO.INI at once; OK saves the thru setting.
 #pragma once
 
 #include <string>
@@ -17,6 +17,8 @@ inline constexpr int IDC_OUTPUT_SELECTED = 102;
 inline constexpr int IDC_INPUT_LIST = 103;
 inline constexpr int IDC_INPUT_SELECTED = 104;
 inline constexpr int IDC_MIDI_THRU = 105;
+inline constexpr int IDC_SOUND_FONT_NAME = 110;
+inline constexpr int IDC_SOUND_FONT_BUTTON = 111;
 
 // The template; OK is the "ZkCtrl" picture button when that class is registered, a plain push
 // button otherwise (so the dialog can still be confirmed without the button library).
@@ -34,6 +36,8 @@ class KVLIB2_EXPORT ConfigureDialog : public TemplateDialog {
  private:
   void OutputPicked();
   void InputPicked();
+  void PickSoundFont();
+  void ShowSoundFont();
 
   std::vector<DeviceInfo> outputs_;
   std::vector<DeviceInfo> inputs_;

@@ -64,7 +64,8 @@ std::string EngineErrorText(int code) {
       return "The built-in synthesizer could not open an audio output" +
              (Detail(code).empty() ? std::string(".") : " (tried: " + Detail(code) + ").");
     case kErrorSynthSoundFont:
-      return "The built-in synthesizer could not load the sound font \"" + Detail(code) + "\".";
+      // The detail is the whole message: it names the file, why, and what plays instead.
+      return Detail(code).empty() ? "The built-in synthesizer cannot play its sound font." : Detail(code);
     case kErrorDeviceLost:
       return "The MIDI output device \"" + Detail(code) + "\" is no longer available. Playback has stopped.";
     case kErrorInputLost:

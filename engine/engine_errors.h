@@ -24,7 +24,7 @@ inline constexpr int kErrorDeviceLost = 103;
 inline constexpr int kErrorInputLost = 104;
 
 // The text for a code; the engine's own codes include the detail last set for them (which audio
-// outputs were tried, the sound font's path, the device's name).
+// outputs were tried, the device's name; for the sound font the whole SoundFontMessage).
 KVLIB2_EXPORT std::string EngineErrorText(int code);
 // Any non-real-time thread.
 KVLIB2_EXPORT void SetEngineErrorDetail(int code, const std::string& detail);

@@ -6,6 +6,7 @@
 #include "engine/engine_state.h"
 #include "engine/phase_aligned_synth.h"
 #include "engine/playback.h"
+#include "engine/sound_font.h"
 
 namespace kv {
 
@@ -57,7 +58,7 @@ bool RenderPlayback(const PlaybackArgs& a, const RenderOptions& o, RenderedAudio
   std::string why;
   auto synth = PhaseAlignedSynth::Create(synthOptions, why);
   if (!synth) {
-    error = "cannot load the sound font " + o.soundFont + ": " + why;
+    error = SoundFontMessage(o.soundFont, why, "");
     return false;
   }
 

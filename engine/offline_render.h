@@ -53,7 +53,7 @@ struct RenderedAudio {
 KVLIB2_EXPORT std::int64_t TickFrame(std::int64_t k, int tempo, int divisionsPerBeat, int sampleRate);
 
 // Any thread (it touches no engine state but its own). False with `error` for arguments no
-// playback could start with or a sound font that cannot be loaded.
+// playback could start with or a sound font that cannot be loaded (then SoundFontMessage, no fallback).
 KVLIB2_EXPORT bool RenderPlayback(const PlaybackArgs& args, const RenderOptions& options, RenderedAudio& out,
                                   std::string& error);
 

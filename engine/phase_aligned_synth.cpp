@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 
 #include <dlfcn.h>
 
 #include <fluidsynth.h>
+
+#include "engine/sound_font.h"
 
 namespace kv {
 
@@ -43,11 +44,8 @@ void QuietFluidSynthLog() {
 std::unique_ptr<PhaseAlignedSynth> PhaseAlignedSynth::Create(const SynthOptions& options, std::string& error) {
   QuietFluidSynthLog();
   OneOpenMpThread();
-  std::error_code ec;
-  if (options.soundFont.empty() || !std::filesystem::is_regular_file(options.soundFont, ec)) {
-    error = "no such file";
-    return nullptr;
-  }
+  error = SoundFontProblem(options.soundFont);
+  if (!error.empty()) return nullptr;
   std::unique_ptr<PhaseAlignedSynth> self(new PhaseAlignedSynth);
   self->sampleRate_ = options.sampleRate;
   fluid_settings_t* settings = new_fluid_settings();
@@ -76,7 +74,7 @@ std::unique_ptr<PhaseAlignedSynth> PhaseAlignedSynth::Create(const SynthOptions&
     if (i == 0) {
       const int id = fluid_synth_sfload(synth, options.soundFont.c_str(), 1);
       if (id == FLUID_FAILED) {
-        error = "not a sound font FluidSynth can read";
+        error = "the file is not a sound font the synthesizer can read";
         return nullptr;
       }
       self->sfont_ = fluid_synth_get_sfont_by_id(synth, id);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/kvlib2_export.h"
 #include "engine/midi_message.h"
 
 struct _fluid_synth_t;
@@ -34,9 +35,10 @@ struct TimedMessage {
   MidiMessage message;
 };
 
-class PhaseAlignedSynth {
+class KVLIB2_EXPORT PhaseAlignedSynth {
  public:
-  // Not real-time: loads the sound font and makes the instances. nullptr with `error` set.
+  // Not real-time: loads the sound font once for all the instances and makes them. nullptr with
+  // `error` saying why in words that follow the file's name ("the file is not a sound font").
   static std::unique_ptr<PhaseAlignedSynth> Create(const SynthOptions& options, std::string& error);
   ~PhaseAlignedSynth();
   PhaseAlignedSynth(const PhaseAlignedSynth&) = delete;

@@ -45,8 +45,18 @@ std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& op
     return answer.path;
   }
   QFileDialog dialog(owner, options.title);
-  dialog.setNameFilter(NameFilterText(options));
+  QStringList filters{NameFilterText(options)};
+  QStringList extensions{options.defaultExtension};
+  for (const auto& type : options.moreTypes) {
+    filters << type.description + "(*." + type.extension + ")";
+    extensions << type.extension;
+  }
+  dialog.setNameFilters(filters);
   dialog.setDefaultSuffix(options.defaultExtension);
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+    const auto index = filters.indexOf(filter);
+    if (index >= 0) dialog.setDefaultSuffix(extensions[index]);
+  });
   dialog.setAcceptMode(options.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(options.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!options.overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);

@@ -11,6 +11,11 @@
 
 namespace kv {
 
+struct FileDialogType {
+  QString description;  // "FLAC files "
+  QString extension;    // "flac"
+};
+
 struct FileDialogOptions {
   bool save = false;
   QString title;
@@ -19,6 +24,8 @@ struct FileDialogOptions {
   QString defaultExtension;   // "kvp", appended when the typed name has none
   bool fileMustExist = false;
   bool overwritePrompt = false;
+  // Further types listed after the first; picking one makes its extension the one appended.
+  std::vector<FileDialogType> moreTypes;
 };
 
 // The common dialog of one file type: an Open dialog wants a file that exists, a Save dialog asks

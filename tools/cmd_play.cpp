@@ -9,7 +9,7 @@
 #include <iostream>
 #include <thread>
 
-#include "engine/builtin_synth.h"
+#include "engine/sound_font.h"
 #include "engine/device_config.h"
 #include "engine/devices.h"
 #include "engine/engine_api.h"

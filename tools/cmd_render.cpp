@@ -1,12 +1,12 @@
-// kvtool render FILE.kvp OUT.wav: a pattern or the song through the built-in synthesizer offline,
-// 44.1 kHz 16-bit stereo, every note on the sample where its tick is due, faster than real time.
-#include <filesystem>
+// kvtool render FILE.kvp OUT.wav|.flac|.ogg: a pattern or the song through the built-in
+// synthesizer offline, 44.1 kHz stereo (16-bit for WAV and FLAC), every note on the sample where
+// its tick is due, faster than real time. The file type is the output name's extension.
 #include <iostream>
 
-#include "engine/builtin_synth.h"
+#include "engine/audio_file.h"
 #include "engine/engine_api.h"
 #include "engine/offline_render.h"
-#include "engine/wav_file.h"
+#include "engine/sound_font.h"
 #include "tools/kvtool_args.h"
 #include "tools/kvtool_command.h"
 #include "tools/kvtool_engine.h"
@@ -29,9 +29,12 @@ int RunRender(std::span<const std::string> args) {
     if (!value) return UsageError("render", "--passes takes a number from 1 to 1000");
     passes = *value;
   }
+  const std::string& out = parsed.positional[1];
+  if (!kv::AudioFileTypeOf(out)) return UsageError("render", kv::UnknownAudioTypeMessage(out));
+  // A script must not get another sound than it asked for: no fallback here, unlike the live synthesizer.
   const std::string soundFont = parsed.Value("soundfont").value_or(kv::ConfiguredSoundFont());
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(soundFont, ec)) return InputError(soundFont + ": no such sound font file");
+  if (const std::string why = kv::SoundFontProblem(soundFont); !why.empty())
+    return InputError(kv::SoundFontMessage(soundFont, why, ""));
 
   std::string problem;
   auto doc = NewStartupDocument(&problem);
@@ -60,8 +63,7 @@ int RunRender(std::span<const std::string> args) {
   kv::RenderedAudio audio;
   std::string error;
   if (!kv::RenderPlayback(playback, options, audio, error)) return InputError(parsed.positional[0] + ": " + error);
-  const std::string& out = parsed.positional[1];
-  if (!kv::WriteWav16Stereo(out, audio.left, audio.right, options.sampleRate, error)) return InputError(error);
+  if (!kv::WriteAudioFile(out, audio.left, audio.right, options.sampleRate, error)) return InputError(error);
   std::cout << out << ": " << audio.tickFrames.size() << " ticks, " << audio.left.size() << " samples ("
             << static_cast<double>(audio.left.size()) / options.sampleRate << " s) at " << options.sampleRate
             << " Hz\n";
@@ -70,7 +72,7 @@ int RunRender(std::span<const std::string> args) {
 
 }  // namespace
 
-KVTOOL_COMMAND("render", "FILE.kvp OUT.wav [--pattern N [--passes K] | --song [--start POS]] [--soundfont SF2]",
+KVTOOL_COMMAND("render", "FILE.kvp OUT.wav|OUT.flac|OUT.ogg [--pattern N [--passes K] | --song [--start POS]] [--soundfont SF2]",
                RunRender);
 
 }  // namespace kvtool

@@ -9,7 +9,7 @@
 
 #include "app/menus.h"
 #include "document/commands.h"
-#include "engine/builtin_synth.h"
+#include "engine/sound_font.h"
 #include "engine/offline_render.h"
 #include "engine/wav_file.h"
 #include "platform/file_dialog.h"
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 class SaveAudio : public kvtest::FrameFixture {
  protected:
   void SetUp() override {
-    if (!fs::exists(kDefaultSoundFont)) GTEST_SKIP() << "TimGM6mb is not installed";
+    if (!fs::exists(kSmallGmSoundFont)) GTEST_SKIP() << "TimGM6mb is not installed";
     FrameFixture::SetUp();
     ClearShownMessageBoxes();
     ClearShownFileDialogs();
@@ -192,7 +192,7 @@ TEST_F(SaveAudio, AMissingSoundFontIsReportedAndWritesNothing) {
   ASSERT_EQ(ShownMessageBoxes().size(), 1u);
   EXPECT_TRUE(ShownMessageBoxes()[0].text.contains(QString::fromStdString(dir.File("none.sf2"))))
       << ShownMessageBoxes()[0].text.toStdString();
-  WriteProfileString("Midi Settings", "Sound Font", kDefaultSoundFont, ProfilePath());
+  WriteProfileString("Midi Settings", "Sound Font", kSmallGmSoundFont, ProfilePath());
 }
 
 TEST_F(SaveAudio, AFolderThatCannotBeWrittenShowsMessage1) {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "document/project_file.h"
-#include "engine/builtin_synth.h"
+#include "engine/sound_font.h"
 #include "engine/wav_file.h"
 #include "platform/file_io.h"
 #include "tests/support/temp_dir.h"
@@ -60,7 +60,7 @@ TEST_F(KvtoolEngine, DevicesListsTheSynthesizerFirstAndTheLoopbacksWhenEnabled) 
 }
 
 TEST_F(KvtoolEngine, RenderWritesSixteenBitStereoAtTheTickGrid) {
-  if (!std::filesystem::exists(kv::kDefaultSoundFont)) GTEST_SKIP() << "TimGM6mb is not installed";
+  if (!std::filesystem::exists(kv::kSmallGmSoundFont)) GTEST_SKIP() << "TimGM6mb is not installed";
   const std::string wav = dir.File("out.wav");
   const ToolRun r = Kvtool("render " + project + " " + wav + " --song");
   ASSERT_EQ(r.exitCode, 0) << r.out;

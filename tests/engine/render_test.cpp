@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/builtin_synth.h"
+#include "engine/audio_file.h"
 #include "engine/engine_api.h"
 #include "engine/offline_render.h"
+#include "engine/sound_font.h"
 #include "engine/wav_file.h"
 #include "platform/file_io.h"
 #include "tests/support/temp_dir.h"
@@ -16,7 +17,7 @@ namespace {
 class Render : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(kv::kDefaultSoundFont)) GTEST_SKIP() << "TimGM6mb is not installed";
+    if (!std::filesystem::exists(kv::kSmallGmSoundFont)) GTEST_SKIP() << "TimGM6mb is not installed";
     for (int line = 0; line < kv::kLines; ++line) doc.kit.SetKey(line, static_cast<std::int16_t>(35 + line));
     args.patterns = doc.store.Data();
     args.kit = doc.kit.entries.data();
@@ -25,7 +26,7 @@ class Render : public ::testing::Test {
     args.songBuffer = doc.songPlayBuffer.data();
     args.channel = 10;
     args.beatsPerMeasure = 4;
-    options.soundFont = kv::kDefaultSoundFont;
+    options.soundFont = kv::kSmallGmSoundFont;
   }
 
   // The first sample above the threshold after at least 5 ms below it.
@@ -145,22 +146,26 @@ TEST_F(Render, ArgumentsNoPlaybackCouldStartWithAndAMissingSoundFontAreRefused) 
 TEST(WavFile, SixteenBitStereoRoundTripsWithClipping) {
   const std::vector<float> left{0.0f, 0.5f, -0.5f, 1.5f};
   const std::vector<float> right{1.0f, -1.0f, 0.25f, -2.0f};
-  const auto bytes = kv::EncodeWav16Stereo(left, right, 44100);
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(kv::EncodeAudio(kv::AudioFileType::kWav, left, right, 44100, bytes, error)) << error;
   ASSERT_EQ(bytes.size(), 44u + 16u);
   int rate = 0, channels = 0;
   std::vector<std::int16_t> samples;
   ASSERT_TRUE(kv::DecodeWav16(bytes, rate, channels, samples));
   EXPECT_EQ(rate, 44100);
   EXPECT_EQ(channels, 2);
-  EXPECT_EQ(samples, (std::vector<std::int16_t>{0, 32767, 16384, -32767, -16384, 8192, 32767, -32767}));
+  // libsndfile scales by 32768 and clips: -1 and below reach -32768, +1 and above stop at 32767.
+  EXPECT_EQ(samples, (std::vector<std::int16_t>{0, 32767, 16384, -32768, -16384, 8192, 32767, -32768}));
   kvtest::TempDir dir;
-  std::string error;
-  ASSERT_TRUE(kv::WriteWav16Stereo(dir.File("out.wav"), left, right, 44100, error)) << error;
+  ASSERT_TRUE(kv::WriteAudioFile(dir.File("out.wav"), left, right, 44100, error)) << error;
   EXPECT_EQ(kv::ReadFileBytes(dir.File("out.wav"), 1 << 20).value_or(std::vector<std::uint8_t>{}), bytes);
 }
 
 TEST(WavFile, TruncatedOrForeignBytesAreNotAWavFile) {
-  const auto good = kv::EncodeWav16Stereo({0.1f}, {0.2f}, 22050);
+  std::vector<std::uint8_t> good;
+  std::string error;
+  ASSERT_TRUE(kv::EncodeAudio(kv::AudioFileType::kWav, {0.1f}, {0.2f}, 22050, good, error)) << error;
   int rate = 0, channels = 0;
   std::vector<std::int16_t> samples;
   for (std::size_t cut : {0u, 11u, 30u, 47u}) {
