@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -111,8 +112,6 @@ bool EncodeAudio(AudioFileType type, const std::vector<float>& left, const std::
     error = std::string("the audio encoder refused: ") + sf_strerror(nullptr);
     return false;
   }
-  // Without it, a value past full scale wraps around into a loud click.
-  sf_command(sf, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   if (type == AudioFileType::kOggVorbis) {
     // Quality 0.8 of 1 (about 256 kbit/s): transients of drums keep their attack.
     double level = 0.2;
@@ -120,15 +119,27 @@ bool EncodeAudio(AudioFileType type, const std::vector<float>& left, const std::
   }
   const std::size_t frames = std::min(left.size(), right.size());
   constexpr std::size_t kChunk = 4096;
-  std::vector<float> interleaved(2 * kChunk);
+  // 16-bit files get their integers from here, so WAV and FLAC hold the very same samples (the
+  // encoders' own float conversions differ by one step) and full scale stays symmetric.
+  const bool pcm = type != AudioFileType::kOggVorbis;
+  std::vector<float> floats(pcm ? 0 : 2 * kChunk);
+  std::vector<short> shorts(pcm ? 2 * kChunk : 0);
   bool ok = true;
   for (std::size_t at = 0; at < frames && ok; at += kChunk) {
     const std::size_t n = std::min(kChunk, frames - at);
     for (std::size_t i = 0; i < n; ++i) {
-      interleaved[2 * i] = std::clamp(left[at + i], -1.0f, 1.0f);
-      interleaved[2 * i + 1] = std::clamp(right[at + i], -1.0f, 1.0f);
+      const float l = std::clamp(left[at + i], -1.0f, 1.0f);
+      const float r = std::clamp(right[at + i], -1.0f, 1.0f);
+      if (pcm) {
+        shorts[2 * i] = static_cast<short>(std::lround(l * 32767.0f));
+        shorts[2 * i + 1] = static_cast<short>(std::lround(r * 32767.0f));
+      } else {
+        floats[2 * i] = l;
+        floats[2 * i + 1] = r;
+      }
     }
-    ok = sf_writef_float(sf, interleaved.data(), static_cast<sf_count_t>(n)) == static_cast<sf_count_t>(n);
+    const auto count = static_cast<sf_count_t>(n);
+    ok = (pcm ? sf_writef_short(sf, shorts.data(), count) : sf_writef_float(sf, floats.data(), count)) == count;
   }
   if (!ok) error = std::string("the audio encoder failed: ") + sf_strerror(sf);
   if (sf_close(sf) != 0 && ok) {

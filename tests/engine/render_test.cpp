@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include "engine/audio_file.h"
 #include "engine/engine_api.h"
@@ -29,19 +30,36 @@ class Render : public ::testing::Test {
     options.soundFont = kv::kSmallGmSoundFont;
   }
 
-  // The first sample above the threshold after at least 5 ms below it.
-  static std::vector<std::int64_t> Onsets(const kv::RenderedAudio& audio, float threshold = 0.05f) {
+  // The first sample above the threshold after at least 5 ms below it, in every `stride`-th value
+  // (2 reads the left channel of interleaved stereo).
+  static std::vector<std::int64_t> Onsets(const std::vector<float>& samples, std::size_t stride = 1,
+                                          float threshold = 0.05f) {
     std::vector<std::int64_t> onsets;
     std::int64_t quiet = 1 << 20;
-    for (std::size_t i = 0; i < audio.left.size(); ++i) {
-      if (std::abs(audio.left[i]) > threshold) {
-        if (quiet > 220) onsets.push_back(static_cast<std::int64_t>(i));
+    for (std::size_t i = 0; i < samples.size(); i += stride) {
+      if (std::abs(samples[i]) > threshold) {
+        if (quiet > 220) onsets.push_back(static_cast<std::int64_t>(i / stride));
         quiet = 0;
       } else {
         ++quiet;
       }
     }
     return onsets;
+  }
+  static std::vector<std::int64_t> Onsets(const kv::RenderedAudio& audio) { return Onsets(audio.left); }
+
+  // A closed hi-hat on every step at 121 BPM and 4 divisions, played twice: ticks 5466.9 samples
+  // apart, so they fall on every phase of the synthesizer's 64-sample blocks. A quiet crash cymbal
+  // rings under them all the time, so the synthesizer is never idle.
+  void HiHatOnEveryStep() {
+    doc.kit.SetKey(0, 42);
+    for (int c = 0; c < 16; ++c) doc.store.Set(0, 0, c, 127);
+    doc.kit.SetKey(1, 49);
+    doc.store.Set(0, 1, 0, 6);
+    args.divisionsPerBeat = 4;
+    args.tempo = 121;
+    args.mode = kv::PLAY_PATTERN;
+    options.passes = 2;
   }
 
   // How far apart the offsets of the onsets from their ticks' samples lie (0: every note lands at
@@ -130,6 +148,63 @@ TEST_F(Render, ASongRendersEachPatternOnceAndEndsWithItsRelease) {
   EXPECT_NEAR(static_cast<double>(onsets[1]), static_cast<double>(audio.tickFrames[31]), 200);
 }
 
+TEST_F(Render, FlacAndOggVorbisFilesHoldTheOnsetsOfTheWavFile) {
+  HiHatOnEveryStep();
+  kv::RenderedAudio audio;
+  std::string error;
+  ASSERT_TRUE(kv::RenderPlayback(args, options, audio, error)) << error;
+  struct Case {
+    kv::AudioFileType type;
+    int container;
+    int encoding;
+  };
+  std::vector<float> wav;
+  std::vector<std::int64_t> wavOnsets;
+  for (const Case c : {Case{kv::AudioFileType::kWav, SF_FORMAT_WAV, SF_FORMAT_PCM_16},
+                       Case{kv::AudioFileType::kFlac, SF_FORMAT_FLAC, SF_FORMAT_PCM_16},
+                       Case{kv::AudioFileType::kOggVorbis, SF_FORMAT_OGG, SF_FORMAT_VORBIS}}) {
+    SCOPED_TRACE(c.container);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(kv::EncodeAudio(c.type, audio.left, audio.right, 44100, bytes, error)) << error;
+    kv::DecodedAudio decoded;
+    ASSERT_TRUE(kv::DecodeAudio(bytes, decoded));
+    EXPECT_EQ(decoded.format & SF_FORMAT_TYPEMASK, c.container);
+    EXPECT_EQ(decoded.format & SF_FORMAT_SUBMASK, c.encoding);
+    EXPECT_EQ(decoded.sampleRate, 44100);
+    ASSERT_EQ(decoded.channels, 2);
+    EXPECT_EQ(decoded.samples.size(), 2 * audio.left.size()) << "every format keeps the length to the sample";
+    switch (c.type) {
+      case kv::AudioFileType::kWav:
+        wav = decoded.samples;
+        wavOnsets = Onsets(wav, 2);
+        ASSERT_EQ(wavOnsets.size(), 32u);
+        EXPECT_LE(OffsetSpread(wavOnsets, audio.tickFrames), 1) << "onsets must lie on the tick times to the sample";
+        break;
+      case kv::AudioFileType::kFlac:
+        EXPECT_EQ(decoded.samples, wav) << "FLAC is lossless";
+        break;
+      case kv::AudioFileType::kOggVorbis: {
+        // Lossy, with no delay: each hit starts where the WAV's does, give or take the codec's
+        // smearing of an attack. (A whole-file onset count would also catch the codec's small
+        // errors lifting a fading tail over the threshold, which are no hits.)
+        std::int64_t worst = 0;
+        for (const std::int64_t at : wavOnsets) {
+          std::int64_t first = at + 64;
+          for (std::int64_t i = std::max<std::int64_t>(0, at - 64); i < at + 64; ++i)
+            if (std::abs(decoded.samples[2 * static_cast<std::size_t>(i)]) > 0.05f) {
+              first = i;
+              break;
+            }
+          worst = std::max(worst, std::abs(first - at));
+        }
+        std::printf("Ogg Vorbis: every hit within %lld samples of the WAV's onset\n", static_cast<long long>(worst));
+        EXPECT_LE(worst, 2);
+        break;
+      }
+    }
+  }
+}
+
 TEST_F(Render, ArgumentsNoPlaybackCouldStartWithAndAMissingSoundFontAreRefused) {
   kv::RenderedAudio audio;
   std::string error;
@@ -155,8 +230,7 @@ TEST(WavFile, SixteenBitStereoRoundTripsWithClipping) {
   ASSERT_TRUE(kv::DecodeWav16(bytes, rate, channels, samples));
   EXPECT_EQ(rate, 44100);
   EXPECT_EQ(channels, 2);
-  // libsndfile scales by 32768 and clips: -1 and below reach -32768, +1 and above stop at 32767.
-  EXPECT_EQ(samples, (std::vector<std::int16_t>{0, 32767, 16384, -32768, -16384, 8192, 32767, -32768}));
+  EXPECT_EQ(samples, (std::vector<std::int16_t>{0, 32767, 16384, -32767, -16384, 8192, 32767, -32767}));
   kvtest::TempDir dir;
   ASSERT_TRUE(kv::WriteAudioFile(dir.File("out.wav"), left, right, 44100, error)) << error;
   EXPECT_EQ(kv::ReadFileBytes(dir.File("out.wav"), 1 << 20).value_or(std::vector<std::uint8_t>{}), bytes);
