@@ -2,6 +2,8 @@
 // what it writes to KVPRO.INI.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -14,9 +16,12 @@
 #include "engine/engine_api.h"
 #include "engine/engine_state.h"
 #include "engine/loopback_devices.h"
+#include "engine/sound_font.h"
+#include "platform/file_dialog.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -206,6 +211,64 @@ TEST_F(ConfigureDialogTest, TheOkButtonIsThePictureButtonWhenTheButtonLibraryIsL
   if (kv::IsControlClassRegistered("ZkCtrl")) {
     EXPECT_NE(className, "QPushButton");
   }
+}
+
+TEST_F(ConfigureDialogTest, TheSoundFontLineShowsTheFontAndTheButtonStoresAPickedOne) {
+  if (!std::filesystem::exists(kv::kSmallGmSoundFont)) GTEST_SKIP() << "TimGM6mb is not installed";
+  kvtest::TempDir fonts;
+  setenv("KVPRO_SOUNDFONT_DIR", fonts.path().c_str(), 1);
+  std::filesystem::create_symlink(kv::kSmallGmSoundFont, fonts.File("TimGM6mb.sf2"));
+  const std::string mine = fonts.File("My Drums.sf3");
+  std::filesystem::copy_file(kv::kSmallGmSoundFont, mine);
+  QString before, after, title, pattern;
+  kv::ClearShownFileDialogs();
+  Run([&](kv::TemplateDialog& d) {
+    before = d.ItemText(kv::IDC_SOUND_FONT_NAME);
+    auto* button = qobject_cast<QAbstractButton*>(d.Item(kv::IDC_SOUND_FONT_BUTTON));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Sound Font...");
+    kv::PushFileDialogAnswer(QString::fromStdString(mine));
+    QTest::mouseClick(button, Qt::LeftButton);
+    after = d.ItemText(kv::IDC_SOUND_FONT_NAME);
+    d.Command(kv::IDCANCEL);
+  });
+  unsetenv("KVPRO_SOUNDFONT_DIR");
+  EXPECT_EQ(before, "TimGM6mb.sf2") << "with nothing stored, the default font";
+  ASSERT_EQ(kv::ShownFileDialogs().size(), 1u);
+  EXPECT_EQ(kv::ShownFileDialogs()[0].title, "Sound Font");
+  EXPECT_EQ(kv::ShownFileDialogs()[0].filterPattern, "*.sf2 *.sf3");
+  EXPECT_FALSE(kv::ShownFileDialogs()[0].save);
+  EXPECT_EQ(after, "My Drums.sf3");
+  EXPECT_EQ(Read("Sound Font"), mine) << "written at once, kept after Cancel like a picked device";
+}
+
+TEST_F(ConfigureDialogTest, AFileThatIsNoSoundFontIsRefusedByNameAndTheChoiceIsKept) {
+  kvtest::TempDir dir;
+  const std::string bad = dir.File("readme.sf2");
+  std::FILE* f = std::fopen(bad.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("not a sound font", f);
+  std::fclose(f);
+  Store("Sound Font", kv::kSmallGmSoundFont);
+  kv::ClearShownMessageBoxes();
+  kv::SetUnscriptedMessageBoxAnswer(kv::IDOK);
+  QString shown;
+  Run([&](kv::TemplateDialog& d) {
+    for (const std::optional<QString>& answer : {std::optional<QString>(QString::fromStdString(bad)),
+                                                 std::optional<QString>(std::nullopt)}) {
+      kv::PushFileDialogAnswer(answer);
+      d.Command(kv::IDC_SOUND_FONT_BUTTON);
+    }
+    shown = d.ItemText(kv::IDC_SOUND_FONT_NAME);
+    d.Command(kv::IDOK);
+  });
+  kv::SetUnscriptedMessageBoxAnswer(std::nullopt);
+  ASSERT_EQ(kv::ShownMessageBoxes().size(), 1u) << "one box for the bad file, none for Cancel";
+  EXPECT_EQ(kv::ShownMessageBoxes()[0].text.toStdString(),
+            "The built-in synthesizer cannot play the sound font \"" + bad +
+                "\": the file is not a sound font. The sound font is not changed.");
+  EXPECT_EQ(shown, "TimGM6mb.sf2");
+  EXPECT_EQ(Read("Sound Font"), kv::kSmallGmSoundFont);
 }
 
 TEST(Kvlib2Resources, TheLibraryCarriesItsIcon) {
