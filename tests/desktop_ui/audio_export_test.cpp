@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <sndfile.h>
 
 #include <cmath>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "app/menus.h"
 #include "document/commands.h"
 #include "engine/sound_font.h"
+#include "engine/audio_file.h"
 #include "engine/offline_render.h"
 #include "engine/wav_file.h"
 #include "platform/file_dialog.h"
@@ -193,6 +195,51 @@ TEST_F(SaveAudio, AMissingSoundFontIsReportedAndWritesNothing) {
   EXPECT_TRUE(ShownMessageBoxes()[0].text.contains(QString::fromStdString(dir.File("none.sf2"))))
       << ShownMessageBoxes()[0].text.toStdString();
   WriteProfileString("Midi Settings", "Sound Font", kSmallGmSoundFont, ProfilePath());
+}
+
+TEST_F(SaveAudio, TheTypeListOffersWavFlacAndOggAndTheExtensionChoosesTheFile) {
+  doc().store.Set(0, 0, 0, 127);
+  doc().songVector.fill(0);
+  doc().songVector[0] = 1;
+  struct Case {
+    const char* name;
+    int container;
+  };
+  for (const Case c : {Case{"song.flac", SF_FORMAT_FLAC}, Case{"song.OGG", SF_FORMAT_OGG}}) {
+    SCOPED_TRACE(c.name);
+    ClearShownFileDialogs();
+    PushFileDialogAnswer(QString::fromStdString(dir.File(c.name)));
+    frame().DispatchCommand(cmd::SaveAudio);
+    ASSERT_EQ(ShownFileDialogs().size(), 1u);
+    const FileDialogOptions& shown = ShownFileDialogs()[0];
+    EXPECT_EQ(shown.filterDescription + "(" + shown.filterPattern + ")", "Wave files (*.wav)");
+    ASSERT_EQ(shown.moreTypes.size(), 2u);
+    EXPECT_EQ(shown.moreTypes[0].description + "(*." + shown.moreTypes[0].extension + ")", "FLAC files (*.flac)");
+    EXPECT_EQ(shown.moreTypes[1].description + "(*." + shown.moreTypes[1].extension + ")",
+              "Ogg Vorbis files (*.ogg)");
+    const auto bytes = ReadFileBytes(dir.File(c.name), 1u << 30);
+    ASSERT_TRUE(bytes);
+    DecodedAudio audio;
+    ASSERT_TRUE(DecodeAudio(*bytes, audio));
+    EXPECT_EQ(audio.format & SF_FORMAT_TYPEMASK, c.container);
+    EXPECT_EQ(audio.channels, 2);
+    EXPECT_TRUE(ShownMessageBoxes().empty());
+  }
+}
+
+TEST_F(SaveAudio, AnotherExtensionIsRefusedWithAMessageAndNothingIsWritten) {
+  doc().store.Set(0, 0, 0, 127);
+  doc().songVector.fill(0);
+  doc().songVector[0] = 1;
+  const auto before = Names(dir.path());
+  PushFileDialogAnswer(QString::fromStdString(dir.File("song.mp3")));
+  frame().DispatchCommand(cmd::SaveAudio);
+  ASSERT_EQ(ShownMessageBoxes().size(), 1u);
+  EXPECT_EQ(ShownMessageBoxes()[0].text.toStdString(),
+            dir.File("song.mp3") +
+                ": audio is written as WAV, FLAC or Ogg Vorbis; the file name must end in .wav, .flac or .ogg.");
+  EXPECT_EQ(Names(dir.path()), before);
+  EXPECT_EQ(frame().findChild<QProgressDialog*>("SAVEAUDIO"), nullptr) << "nothing is rendered";
 }
 
 TEST_F(SaveAudio, AFolderThatCannotBeWrittenShowsMessage1) {

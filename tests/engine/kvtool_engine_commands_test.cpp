@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include "document/project_file.h"
+#include "engine/audio_file.h"
 #include "engine/sound_font.h"
 #include "engine/wav_file.h"
 #include "platform/file_io.h"
@@ -75,6 +77,29 @@ TEST_F(KvtoolEngine, RenderWritesSixteenBitStereoAtTheTickGrid) {
   EXPECT_GE(samples.size() / 2, 44100u * 2) << "two measures at 240 BPM last two seconds";
 }
 
+TEST_F(KvtoolEngine, RenderWritesTheFileTypeOfTheOutputName) {
+  if (!std::filesystem::exists(kv::kSmallGmSoundFont)) GTEST_SKIP() << "TimGM6mb is not installed";
+  struct Case {
+    const char* name;
+    int container;
+  };
+  std::size_t frames = 0;
+  for (const Case c : {Case{"out.wav", SF_FORMAT_WAV}, Case{"OUT.FLAC", SF_FORMAT_FLAC}, Case{"out.ogg", SF_FORMAT_OGG}}) {
+    SCOPED_TRACE(c.name);
+    const ToolRun r = Kvtool("render " + project + " " + dir.File(c.name) + " --song");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const auto bytes = kv::ReadFileBytes(dir.File(c.name), 64 << 20);
+    ASSERT_TRUE(bytes);
+    kv::DecodedAudio audio;
+    ASSERT_TRUE(kv::DecodeAudio(*bytes, audio));
+    EXPECT_EQ(audio.format & SF_FORMAT_TYPEMASK, c.container);
+    EXPECT_EQ(audio.sampleRate, 44100);
+    ASSERT_EQ(audio.channels, 2);
+    if (frames == 0) frames = audio.samples.size() / 2;
+    EXPECT_EQ(audio.samples.size() / 2, frames) << "the same song, the same length";
+  }
+}
+
 TEST_F(KvtoolEngine, PlayUsesTheDeviceNamedAndEndsWithTheSong) {
   const ToolRun r = Kvtool("play " + project + " --song --output \"Loopback Out\"", "KVPRO_VIRTUAL_MIDI=1");
   EXPECT_EQ(r.exitCode, 0) << r.out;
@@ -90,6 +115,8 @@ TEST_F(KvtoolEngine, ErrorsNameTheFileOrDeviceAndUseTheExitCodes) {
     std::string says;
   };
   const std::string missing = dir.File("missing.kvp");
+  const std::string badFont = dir.File("bad.sf2");
+  ASSERT_TRUE(kv::WriteFileAtomically(badFont, std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'}));
   for (const Case& c :
        {Case{"play", 64, "usage: kvtool play"}, Case{"play " + project + " --tempo 400", 64, "--tempo"},
         Case{"play " + project + " --pattern 0", 64, "--pattern"},
@@ -98,6 +125,11 @@ TEST_F(KvtoolEngine, ErrorsNameTheFileOrDeviceAndUseTheExitCodes) {
         Case{"play " + project + " --song --start 5", 2, "past its end"},
         Case{"render " + project, 64, "usage: kvtool render"},
         Case{"render " + project + " " + dir.File("x.wav") + " --soundfont /no/such.sf2", 2, "/no/such.sf2"},
+        Case{"render " + project + " " + dir.File("x.wav") + " --soundfont " + badFont, 2,
+             "cannot play the sound font \"" + badFont + "\": the file is not a sound font."},
+        Case{"render " + project + " " + dir.File("x.mp3"), 64,
+             dir.File("x.mp3") + ": audio is written as WAV, FLAC or Ogg Vorbis; the file name must end in .wav, .flac "
+                                 "or .ogg."},
         Case{"render " + missing + " " + dir.File("x.wav"), 2, missing},
         Case{"render " + project + " " + dir.File("no/such/dir/x.wav"), 2, "x.wav"},
         Case{"devices extra", 64, "usage: kvtool devices"}}) {
