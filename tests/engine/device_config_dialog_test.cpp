@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
 #include <QTest>
 
@@ -269,6 +271,44 @@ TEST_F(ConfigureDialogTest, AFileThatIsNoSoundFontIsRefusedByNameAndTheChoiceIsK
                 "\": the file is not a sound font. The sound font is not changed.");
   EXPECT_EQ(shown, "TimGM6mb.sf2");
   EXPECT_EQ(Read("Sound Font"), kv::kSmallGmSoundFont);
+}
+
+// Set KV_SCREENSHOT_DIR to keep the picture ("configura.png").
+TEST_F(ConfigureDialogTest, TheFontLineAndItsButtonSitUnderTheOutputListWithTheirTextsWhole) {
+  Store("Sound Font", kv::kSmallGmSoundFont);
+  QImage shot;
+  std::map<int, QRect> places;
+  QFontMetrics metrics{QFont()};
+  Run([&](kv::TemplateDialog& d) {
+    shot = d.grab().toImage();
+    metrics = QFontMetrics(d.font());
+    for (int id : {kv::IDC_OUTPUT_LIST, kv::IDC_OUTPUT_SELECTED, kv::IDC_SOUND_FONT_NAME, kv::IDC_SOUND_FONT_BUTTON,
+                   kv::IDC_MIDI_THRU, kv::IDOK})
+      places[id] = d.Item(id) ? d.Item(id)->geometry() : QRect();
+    d.Command(kv::IDCANCEL);
+  });
+  if (const char* kept = std::getenv("KV_SCREENSHOT_DIR")) {
+    std::filesystem::create_directories(kept);
+    EXPECT_TRUE(shot.save(QString::fromUtf8(kept) + "/configura.png"));
+  }
+  const QRect name = places[kv::IDC_SOUND_FONT_NAME];
+  const QRect button = places[kv::IDC_SOUND_FONT_BUTTON];
+  for (int id : {kv::IDC_SOUND_FONT_NAME, kv::IDC_SOUND_FONT_BUTTON, kv::IDOK})
+    EXPECT_TRUE(shot.rect().contains(places[id])) << id << " lies outside the dialog";
+  EXPECT_GT(name.top(), places[kv::IDC_OUTPUT_SELECTED].bottom()) << "under the output device selected";
+  EXPECT_GE(name.left(), places[kv::IDC_OUTPUT_LIST].left());
+  EXPECT_GT(button.top(), name.bottom());
+  for (int other : {kv::IDC_MIDI_THRU, kv::IDOK, kv::IDC_OUTPUT_SELECTED}) {
+    EXPECT_FALSE(name.intersects(places[other])) << other;
+    EXPECT_FALSE(button.intersects(places[other])) << other;
+  }
+  EXPECT_LE(metrics.horizontalAdvance("TimGM6mb.sf2"), name.width()) << "the file name is cut";
+  EXPECT_LE(metrics.horizontalAdvance("Sound Font..."), button.width() - 4) << "the button's text is cut";
+  int dark = 0;
+  for (int y = name.top(); y <= name.bottom(); ++y)
+    for (int x = name.left(); x <= name.right(); ++x)
+      if (shot.rect().contains(x, y) && qGray(shot.pixel(x, y)) < 90) ++dark;
+  EXPECT_GT(dark, 8) << "the font line shows no text";
 }
 
 TEST(Kvlib2Resources, TheLibraryCarriesItsIcon) {
