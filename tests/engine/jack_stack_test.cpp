@@ -22,6 +22,7 @@
 #include "platform/profile.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/jack_server.h"
+#include "tests/support/temp_dir.h"
 #include "tests/engine/notifier_sink.h"
 
 namespace {
@@ -279,6 +280,40 @@ TEST_F(JackStack, TheBuiltInSynthesizerPlaysThroughJackWithItsNotesOnTheGrid) {
   // A generous bound: the dummy driver is not real-time and its cycles bunch up on a busy machine.
   // The exact placement on the sample is shown by the offline render and the timing benchmark.
   EXPECT_LE(worst, 480) << "onsets more than 10 ms off the tick grid";
+}
+
+TEST_F(JackStack, ABadSoundFontIsReportedOnceAndTheDefaultFontPlaysInstead) {
+  kvtest::TempDir dir;
+  const std::string bad = dir.File("drums.sf2");
+  {
+    std::FILE* f = std::fopen(bad.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("no sound font at all", f);
+    std::fclose(f);
+  }
+  Store("Output", kv::kBuiltInSynthName);
+  Store("Sound Font", bad);
+  int error = 0;
+  for (int open = 0; open < 2; ++open) {
+    auto probe = kv::OpenBuiltInSynth(error);
+    ASSERT_TRUE(probe) << kv::EngineErrorText(error);
+  }
+  ASSERT_EQ(kv::ShownMessageBoxes().size(), 1u) << "told once, when the font is loaded";
+  const std::string text = kv::ShownMessageBoxes()[0].text.toStdString();
+  EXPECT_NE(text.find("\"" + bad + "\": the file is not a sound font."), std::string::npos) << text;
+  EXPECT_NE(text.find("instead"), std::string::npos) << text;
+
+  AudioCapture capture;
+  ASSERT_TRUE(capture.Connect("KvPro Synth:left"));
+  doc.kit.SetKey(0, 38);
+  for (int c = 0; c < 16; c += 4) doc.store.Set(0, 0, c, 127);
+  ASSERT_EQ(Play(kv::PLAY_PATTERN, 120, 4), 1);
+  std::this_thread::sleep_for(1000ms);
+  KVSTOPPLAY();
+  float peak = 0;
+  for (float v : capture.Samples()) peak = std::max(peak, std::abs(v));
+  EXPECT_GT(peak, 0.05f) << "the fallback font must sound";
+  EXPECT_EQ(kv::ShownMessageBoxes().size(), 1u) << "no second word for the same font";
 }
 
 // Last: it kills the server.
