@@ -36,8 +36,7 @@ struct SongRenderJob {
 
 // UI thread: the job for the whole song of `doc` from its first entry, with `soundFont`, for a file
 // of `type`.
-std::unique_ptr<SongRenderJob> MakeSongRenderJob(const Document& doc, const std::string& soundFont,
-                                                 AudioFileType type);
+std::unique_ptr<SongRenderJob> MakeSongRenderJob(const Document& doc, const std::string& soundFont, AudioFileType type);
 
 enum class AudioRenderStatus { kOk, kCancelled, kNoSoundFont, kNoMemory, kFailed };
 

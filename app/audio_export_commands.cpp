@@ -12,8 +12,8 @@
 #include "app/audio_export.h"
 #include "app/frame_window.h"
 #include "app/show_message.h"
-#include "engine/sound_font.h"
 #include "engine/engine_errors.h"
+#include "engine/sound_font.h"
 #include "platform/file_io.h"
 #include "platform/message_box.h"
 

@@ -15,12 +15,13 @@
 #include <unistd.h>
 
 #include "document/document.h"
-#include "engine/sound_font.h"
+#include "engine/audio_file.h"
 #include "engine/engine_api.h"
 #include "engine/loopback_devices.h"
 #include "engine/offline_render.h"
 #include "engine/periodic_timer.h"
 #include "engine/playback.h"
+#include "engine/sound_font.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 
@@ -177,6 +178,19 @@ void RenderedOnsets() {
         "rendered onsets, %2d synthesizer instance%s: %zu hits, onset - tick beyond the earliest: mean %.2f "
         "p99 %.0f max %.0f samples; %.1f s of audio in %.2f s (%.0fx real time)\n",
         instances, instances == 1 ? " " : "s", s.count, s.mean, s.p99, s.max, seconds, took, seconds / took);
+    if (instances != 64) continue;
+    // Saving the render: each file type's encoder on top of the render's own time.
+    for (const auto& kind : kv::kAudioFileKinds) {
+      std::vector<std::uint8_t> bytes;
+      const auto e0 = std::chrono::steady_clock::now();
+      if (!kv::EncodeAudio(kind.type, audio.left, audio.right, options.sampleRate, bytes, error)) {
+        std::printf("%s: %s\n", kind.extension, error.c_str());
+        continue;
+      }
+      const double encoded = std::chrono::duration<double>(std::chrono::steady_clock::now() - e0).count();
+      std::printf("  as .%-4s: encoded in %.3f s, render and encoding %.0fx real time, %zu bytes\n", kind.extension,
+                  encoded, seconds / (took + encoded), bytes.size());
+    }
   }
 }
 

@@ -60,8 +60,8 @@ std::string SoundFontMessage(const std::string& path, const std::string& why, co
   if (path.empty()) {
     std::string looked;
     for (const auto& candidate : DefaultSoundFontCandidates()) looked += (looked.empty() ? "" : ", ") + candidate;
-    return "The built-in synthesizer has no sound font: none is chosen in Device Configuration and none of " +
-           looked + " is installed.";
+    return "The built-in synthesizer has no sound font: none is chosen in Device Configuration and none of " + looked +
+           " is installed.";
   }
   std::string text = "The built-in synthesizer cannot play the sound font \"" + path + "\": " + why + ".";
   if (!fallback.empty()) text += " It plays the sound font \"" + fallback + "\" instead.";

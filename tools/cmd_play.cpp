@@ -9,12 +9,12 @@
 #include <iostream>
 #include <thread>
 
-#include "engine/sound_font.h"
 #include "engine/device_config.h"
 #include "engine/devices.h"
 #include "engine/engine_api.h"
 #include "engine/engine_state.h"
 #include "engine/playback.h"
+#include "engine/sound_font.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "tools/kvtool_args.h"

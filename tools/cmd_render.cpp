@@ -72,7 +72,8 @@ int RunRender(std::span<const std::string> args) {
 
 }  // namespace
 
-KVTOOL_COMMAND("render", "FILE.kvp OUT.wav|OUT.flac|OUT.ogg [--pattern N [--passes K] | --song [--start POS]] [--soundfont SF2]",
+KVTOOL_COMMAND("render",
+               "FILE.kvp OUT.wav|OUT.flac|OUT.ogg [--pattern N [--passes K] | --song [--start POS]] [--soundfont SF2]",
                RunRender);
 
 }  // namespace kvtool

@@ -1,18 +1,18 @@
+#include <sndfile.h>
 #include <QApplication>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <sndfile.h>
 
 #include <cmath>
 #include <filesystem>
 
 #include "app/menus.h"
 #include "document/commands.h"
-#include "engine/sound_font.h"
 #include "engine/audio_file.h"
 #include "engine/offline_render.h"
+#include "engine/sound_font.h"
 #include "engine/wav_file.h"
 #include "platform/file_dialog.h"
 #include "platform/file_io.h"
@@ -215,8 +215,7 @@ TEST_F(SaveAudio, TheTypeListOffersWavFlacAndOggAndTheExtensionChoosesTheFile) {
     EXPECT_EQ(shown.filterDescription + "(" + shown.filterPattern + ")", "Wave files (*.wav)");
     ASSERT_EQ(shown.moreTypes.size(), 2u);
     EXPECT_EQ(shown.moreTypes[0].description + "(*." + shown.moreTypes[0].extension + ")", "FLAC files (*.flac)");
-    EXPECT_EQ(shown.moreTypes[1].description + "(*." + shown.moreTypes[1].extension + ")",
-              "Ogg Vorbis files (*.ogg)");
+    EXPECT_EQ(shown.moreTypes[1].description + "(*." + shown.moreTypes[1].extension + ")", "Ogg Vorbis files (*.ogg)");
     const auto bytes = ReadFileBytes(dir.File(c.name), 1u << 30);
     ASSERT_TRUE(bytes);
     DecodedAudio audio;

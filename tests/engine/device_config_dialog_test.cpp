@@ -256,8 +256,8 @@ TEST_F(ConfigureDialogTest, AFileThatIsNoSoundFontIsRefusedByNameAndTheChoiceIsK
   kv::SetUnscriptedMessageBoxAnswer(kv::IDOK);
   QString shown;
   Run([&](kv::TemplateDialog& d) {
-    for (const std::optional<QString>& answer : {std::optional<QString>(QString::fromStdString(bad)),
-                                                 std::optional<QString>(std::nullopt)}) {
+    for (const std::optional<QString>& answer :
+         {std::optional<QString>(QString::fromStdString(bad)), std::optional<QString>(std::nullopt)}) {
       kv::PushFileDialogAnswer(answer);
       d.Command(kv::IDC_SOUND_FONT_BUTTON);
     }

@@ -22,8 +22,8 @@
 #include "platform/profile.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/jack_server.h"
-#include "tests/support/temp_dir.h"
 #include "tests/engine/notifier_sink.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

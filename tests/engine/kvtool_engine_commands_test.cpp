@@ -84,7 +84,8 @@ TEST_F(KvtoolEngine, RenderWritesTheFileTypeOfTheOutputName) {
     int container;
   };
   std::size_t frames = 0;
-  for (const Case c : {Case{"out.wav", SF_FORMAT_WAV}, Case{"OUT.FLAC", SF_FORMAT_FLAC}, Case{"out.ogg", SF_FORMAT_OGG}}) {
+  for (const Case c :
+       {Case{"out.wav", SF_FORMAT_WAV}, Case{"OUT.FLAC", SF_FORMAT_FLAC}, Case{"out.ogg", SF_FORMAT_OGG}}) {
     SCOPED_TRACE(c.name);
     const ToolRun r = Kvtool("render " + project + " " + dir.File(c.name) + " --song");
     ASSERT_EQ(r.exitCode, 0) << r.out;
@@ -116,7 +117,8 @@ TEST_F(KvtoolEngine, ErrorsNameTheFileOrDeviceAndUseTheExitCodes) {
   };
   const std::string missing = dir.File("missing.kvp");
   const std::string badFont = dir.File("bad.sf2");
-  ASSERT_TRUE(kv::WriteFileAtomically(badFont, std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'}));
+  ASSERT_TRUE(
+      kv::WriteFileAtomically(badFont, std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'}));
   for (const Case& c :
        {Case{"play", 64, "usage: kvtool play"}, Case{"play " + project + " --tempo 400", 64, "--tempo"},
         Case{"play " + project + " --pattern 0", 64, "--pattern"},

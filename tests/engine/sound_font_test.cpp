@@ -46,9 +46,9 @@ TEST_F(SoundFonts, TheDefaultIsTheBestInstalledFontInTheDocumentedOrder) {
     std::vector<std::string> installed;
     std::string chosen;  // empty: none
   };
-  for (const Case& c : {Case{{"FluidR3_GM.sf2", "TimGM6mb.sf2"}, "FluidR3_GM.sf2"},
-                        Case{{"TimGM6mb.sf2"}, "TimGM6mb.sf2"}, Case{{"FluidR3_GM.sf2"}, "FluidR3_GM.sf2"},
-                        Case{{"Other.sf2"}, ""}, Case{{}, ""}}) {
+  for (const Case& c :
+       {Case{{"FluidR3_GM.sf2", "TimGM6mb.sf2"}, "FluidR3_GM.sf2"}, Case{{"TimGM6mb.sf2"}, "TimGM6mb.sf2"},
+        Case{{"FluidR3_GM.sf2"}, "FluidR3_GM.sf2"}, Case{{"Other.sf2"}, ""}, Case{{}, ""}}) {
     kvtest::TempDir folder;
     for (const auto& name : c.installed) Install(folder, name);
     UseFontFolder(folder);
@@ -76,12 +76,11 @@ TEST_F(SoundFonts, AFileThatCannotBeAFontSaysWhy) {
     std::string path;
     std::string why;
   };
-  for (const Case& c : {Case{files.File("missing.sf2"), "the file does not exist"},
-                        Case{files.path(), "it is not a file"},
-                        Case{files.File("empty.sf2"), "the file is not a sound font"},
-                        Case{files.File("notes.sf2"), "the file is not a sound font"},
-                        Case{files.File("sound.sf2"), "the file is not a sound font"},
-                        Case{kv::kSmallGmSoundFont, ""}}) {
+  for (const Case& c :
+       {Case{files.File("missing.sf2"), "the file does not exist"}, Case{files.path(), "it is not a file"},
+        Case{files.File("empty.sf2"), "the file is not a sound font"},
+        Case{files.File("notes.sf2"), "the file is not a sound font"},
+        Case{files.File("sound.sf2"), "the file is not a sound font"}, Case{kv::kSmallGmSoundFont, ""}}) {
     EXPECT_EQ(kv::SoundFontProblem(c.path), c.why) << c.path;
   }
 }
