@@ -4,7 +4,10 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <span>
+
 #include "platform/controls.h"
+#include "platform/controls_accessible.h"
 #include "platform/fonts.h"
 #include "platform/pictures.h"
 #include "platform/window_messages.h"
@@ -13,9 +16,25 @@ namespace kv {
 
 namespace {
 
+// The text of each picture button is its name for assistive tools and its hover tip.
 const ControlRow kPictureButtons[] = {
-    {"", 30, "ZkCtrl", 0, 5, 1, 32, 32},  {"", 32, "ZkCtrl", 0, 22, 1, 32, 32}, {"", 33, "ZkCtrl", 0, 39, 1, 32, 32},
-    {"", 34, "ZkCtrl", 0, 56, 1, 32, 32}, {"", 31, "ZkCtrl", 0, 73, 1, 32, 32},
+    {"New Pattern", 30, "ZkCtrl", WS_TABSTOP, 5, 1, 32, 32},
+    {"Div/Beat", 32, "ZkCtrl", WS_TABSTOP, 22, 1, 32, 32},
+    {"Midi Configure", 33, "ZkCtrl", WS_TABSTOP, 39, 1, 32, 32},
+    {"Tempo", 34, "ZkCtrl", WS_TABSTOP, 56, 1, 32, 32},
+    {"Exit", 31, "ZkCtrl", WS_TABSTOP, 73, 1, 32, 32},
+};
+
+struct ButtonDescription {
+  int id;
+  const char* text;
+};
+const ButtonDescription kButtonDescriptions[] = {
+    {30, "Opens a new pattern window"},
+    {32, "Sets the divisions per beat and the beats per measure"},
+    {33, "Chooses the MIDI output and input devices"},
+    {34, "Sets the tempo"},
+    {31, "Ends the program"},
 };
 
 enum class Row { Top, Middle, Quarter };
@@ -30,16 +49,22 @@ const FieldRow kFields[] = {
     {{"Beat:", 10002, "static", SS_RIGHT, 150, 0, 25, 7}, Row::Middle},
     {{"", kPatternField, "static", SS_RIGHT, 175, 0, 12, 7}, Row::Top},
     {{"1", kBeatField, "static", SS_RIGHT, 175, 0, 12, 7}, Row::Middle},
-    {{"30", 130, "button", BS_AUTORADIOBUTTON | WS_GROUP, 250, 0, 25, 7}, Row::Top},
-    {{"60", 160, "button", BS_AUTORADIOBUTTON, 250, 0, 25, 7}, Row::Middle},
-    {{"90", 190, "button", BS_AUTORADIOBUTTON, 275, 0, 25, 7}, Row::Top},
-    {{"127", 127, "button", BS_AUTORADIOBUTTON, 275, 0, 25, 7}, Row::Middle},
     {{"Loudness:", 10000, "static", SS_CENTER, 210, 0, 40, 8}, Row::Quarter},
     {{"Tempo:", 11000, "static", SS_LEFT, 104, 0, 22, 7}, Row::Middle},
     {{"", kTempoField, "static", SS_LEFT | WS_BORDER, 130, 0, 20, 9}, Row::Middle},
     {{"Channel:", 11002, "static", SS_LEFT, 104, 0, 25, 7}, Row::Top},
     {{"", kChannelList, "combobox", CBS_DROPDOWNLIST, 130, 0, 20, 130}, Row::Top},
     {{"AA_1", kPlayIndicator, "static", SS_ICON, 195, 0, 18, 18}, Row::Top},
+};
+
+// The loudness choices, one group of radio buttons that starts at x = kLoudnessLeft.
+constexpr int kLoudnessLeft = 250;
+constexpr int kLoudnessWidth = 50;
+const FieldRow kLoudnessFields[] = {
+    {{"30", 130, "button", BS_AUTORADIOBUTTON | WS_GROUP, 250, 0, 25, 7}, Row::Top},
+    {{"60", 160, "button", BS_AUTORADIOBUTTON, 250, 0, 25, 7}, Row::Middle},
+    {{"90", 190, "button", BS_AUTORADIOBUTTON, 275, 0, 25, 7}, Row::Top},
+    {{"127", 127, "button", BS_AUTORADIOBUTTON, 275, 0, 25, 7}, Row::Middle},
 };
 
 struct LoudnessButton {
@@ -75,19 +100,48 @@ ControlBar::ControlBar(Document& doc, LayoutUnits u, QWidget* frame, QWidget* pa
   setPalette(pal);
 
   for (const auto& row : kPictureButtons) CreateControl(this, row, u.unitX, u.unitY);
+  for (const auto& d : kButtonDescriptions)
+    if (QWidget* button = FindControl(this, d.id)) button->setAccessibleDescription(QString::fromLatin1(d.text));
   const QFont bold = OldPixelFont("Helv", 10, true);
-  for (const auto& f : kFields) {
-    const ControlRow& c = f.control;
-    QWidget* w = CreateControlAt(this, c, QRect(c.x * u.unitX, RowY(f.row), c.width * u.unitX, c.height * u.unitY));
-    if (!w) continue;
-    w->setFont(bold);
-    w->setPalette(pal);
-  }
+  const auto createFields = [&](QWidget* parent, std::span<const FieldRow> fields, int left) {
+    for (const auto& f : fields) {
+      const ControlRow& c = f.control;
+      const QRect pixels((c.x - left) * u.unitX, RowY(f.row), c.width * u.unitX, c.height * u.unitY);
+      QWidget* w = CreateControlAt(parent, c, pixels);
+      if (!w) continue;
+      w->setFont(bold);
+      w->setPalette(pal);
+    }
+  };
+  createFields(this, kFields, 0);
+  QWidget* loudness =
+      CreateControlGroup(this, "Loudness", QRect(kLoudnessLeft * u.unitX, 0, kLoudnessWidth * u.unitX, kControlBarHeight));
+  createFields(loudness, kLoudnessFields, kLoudnessLeft);
+  DescribeControls();
   // The old drop-down list drew its number and arrow inside 20 units: keep the padding small.
   if (QWidget* list = FindControl(this, kChannelList))
     list->setStyleSheet("QComboBox { padding: 0px 1px 0px 3px; } QComboBox::drop-down { width: 11px; }");
   ShowPlayIcon("AA_1");
   SyncFields();
+}
+
+void ControlBar::DescribeControls() {
+  for (const auto& b : kLoudnessButtons) NameControl(this, b.id, QStringLiteral("Loudness %1").arg(b.loudness));
+  LabelControl(this, 11002, kChannelList);
+  MakeReadout(this, 10001, kPatternField);
+  MakeReadout(this, 10002, kBeatField);
+  MakeReadout(this, 11000, kTempoField);
+  MakeReadout(this, kPlayIndicator, QStringLiteral("Play Indicator"));
+  // Left to right, as the controls stand: the buttons, the channel, the loudness.
+  QWidget* previous = nullptr;
+  const auto chain = [&previous](QWidget* next) {
+    if (!next) return;
+    if (previous) setTabOrder(previous, next);
+    previous = next;
+  };
+  for (const auto& row : kPictureButtons) chain(FindControl(this, row.id));
+  chain(FindControl(this, kChannelList));
+  for (const auto& b : kLoudnessButtons) chain(FindControl(this, b.id));
 }
 
 void ControlBar::SyncFields() {
@@ -122,6 +176,10 @@ void ControlBar::SetTempoField(int tempo) {
 void ControlBar::ShowPlayIcon(const char* name) {
   SetStaticIcon(this, kPlayIndicator, LoadModuleIcon("kvpro", QString::fromLatin1(name)));
   if (QWidget* icon = FindControl(this, kPlayIndicator)) icon->setProperty("kvIcon", QString::fromLatin1(name));
+  // The two playing pictures alternate with the beats; a reader is told only what goes on.
+  const bool stopped = QLatin1String(name) == QLatin1String("AA_1");
+  SetReadoutText(this, kPlayIndicator,
+                 stopped ? QStringLiteral("stopped") : doc_.recording ? QStringLiteral("recording") : QStringLiteral("playing"));
 }
 
 int ControlBar::CheckedLoudness(int fallback) const {

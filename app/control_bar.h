@@ -35,6 +35,8 @@ class ControlBar : public QWidget {
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  // Names, captions, read-outs and the Tab order, for keyboard and screen-reader users.
+  void DescribeControls();
   // What the bar writes into its fields at every paint, only where the field differs.
   void SyncFields();
 

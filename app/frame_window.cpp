@@ -19,6 +19,7 @@
 #include "pattern/record_hit.h"
 #include "platform/folders.h"
 #include "platform/fonts.h"
+#include "platform/mdi_accessible.h"
 #include "platform/pictures.h"
 #include "platform/window_messages.h"
 
@@ -38,6 +39,7 @@ FrameWindow::FrameWindow(Document& doc) : doc_(doc) {
   const QFontMetrics metrics(mdiClient_->font());
   units_ = LayoutUnitsFor(AverageCharWidth(metrics), metrics.height());
   connect(mdiClient_, &QMdiArea::subWindowActivated, this, &FrameWindow::OnMdiActivated);
+  MakeMdiAccessible(mdiClient_);
 
   controlBar_ = new ControlBar(doc_, units_, this, client);
   controlBar_->hide();

@@ -1,5 +1,6 @@
 #include "buttons/zk_button.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +15,16 @@ namespace kv {
 namespace {
 constexpr int kCheckerboard = 100;
 constexpr std::uint32_t kButtonTypeMask = 0x1F;
+
+QString StandardButtonName(int id) {
+  switch (id) {
+    case 1: return QStringLiteral("OK");
+    case 2: return QStringLiteral("Cancel");
+    case 6: return QStringLiteral("Yes");
+    case 7: return QStringLiteral("No");
+    default: return QString();
+  }
+}
 }  // namespace
 
 ZkButton::ZkButton(QWidget* parent, int id, std::uint32_t style, QPoint topLeft) : QWidget(parent), id_(id) {
@@ -72,10 +83,33 @@ void ZkButton::SetPushed(bool pushed) {
   pushed ? SetBits(ZK_PUSHED) : ClearBits(ZK_PUSHED);
 }
 
+void ZkButton::SetName(const QString& text) {
+  const QString name = text == QLatin1String("Button") ? QString() : text;
+  setAccessibleName(name);
+  setToolTip(Name());
+}
+
+QString ZkButton::Name() const {
+  return accessibleName().isEmpty() ? StandardButtonName(id_) : accessibleName();
+}
+
+void ZkButton::Activate() {
+  if (isEnabled()) Click();
+}
+
 void ZkButton::ChangeState(std::uint16_t state) {
   if (state == state_) return;
+  const std::uint16_t changed = state ^ state_;
   state_ = state;
   repaint();  // at once, as the old button drew through its window's device context
+  if (QAccessible::isActive() && (changed & (ZK_PUSHED | ZK_TRACKING | ZK_DISABLED | ZK_DEFAULT))) {
+    QAccessible::State which;
+    which.pressed = changed & (ZK_PUSHED | ZK_TRACKING);
+    which.disabled = changed & ZK_DISABLED;
+    which.defaultButton = changed & ZK_DEFAULT;
+    QAccessibleStateChangeEvent event(this, which);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 const QPixmap& ZkButton::CurrentFace() const {
@@ -129,6 +163,11 @@ void ZkButton::changeEvent(QEvent* event) {
 }
 
 void ZkButton::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
+    if (!event->isAutoRepeat() && !(state_ & (ZK_TRACKING | ZK_PUSHED))) Click();
+    return;
+  }
   if (event->key() != Qt::Key_Space || event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) {
     QWidget::keyPressEvent(event);
     return;

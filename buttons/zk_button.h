@@ -1,6 +1,7 @@
 // The picture push button of window class "ZkCtrl". It picks its faces by its control id, sizes
 // itself to its pushed face plus a one-pixel frame, shows a normal, pushed, focused or greyed
-// face, and tells its parent of a click as WM_COMMAND (id, BN_CLICKED), sent at once.
+// face, and tells its parent of a click as WM_COMMAND (id, BN_CLICKED), sent at once. Its name,
+// for assistive tools and as its hover tip, is its command's text.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,13 @@ class ZKCTRL_EXPORT ZkButton : public QWidget {
   // Takes another control id: the faces are picked again and the size follows; the corner stays.
   void SetControlId(int id);
   std::uint16_t State() const { return state_; }
+
+  // The command's text ("Play"). Without one, the standard buttons are named by their id ("OK",
+  // "Cancel", "Yes", "No"); "Button", the placeholder of the old templates, counts as none.
+  void SetName(const QString& text);
+  QString Name() const;
+  // A press by Enter or an assistive tool: clicks the button unless it is greyed.
+  void Activate();
 
   // BM_SETSTYLE: moves the black frame at once.
   void SetDefault(bool isDefault);

@@ -109,6 +109,7 @@ struct Document {
 
   bool modified = false;
   bool playbackOn = false;
+  bool recording = false;  // the running (or last) playback records what the keyboard plays
   bool songModeOn = false;
   bool unknownKeyPlayed = false;
 

@@ -16,6 +16,7 @@
 #include "kit/kit_conversion_dialog.h"
 #include "kit/kit_file.h"
 #include "platform/controls.h"
+#include "platform/controls_accessible.h"
 #include "platform/file_dialog.h"
 #include "platform/file_io.h"
 #include "platform/fonts.h"
@@ -66,6 +67,9 @@ KitWindow::KitWindow(FrameServices& frame) : frame_(frame) {
 
   const LayoutUnits u = frame.units();
   CreateControls(this, kKitControls, u.unitX, u.unitY);
+  LabelControl(this, -1, kKitList);  // "Instruments", the first caption
+  NameControl(this, kKitNameEdit, "Instrument Name");
+  NameControl(this, kKitKeyEdit, "Key");
   if (QListWidget* l = list()) {
     const int base = AverageCharWidth(QFontMetrics(l->font()));
     SetListTabStops(l, {kNameTabStop * base / 4, kKeyTabStop * base / 4});

@@ -25,11 +25,12 @@ namespace kv {
 
 namespace {
 
+// The texts name the buttons for assistive tools and show as hover tips.
 const ControlRow kButtons[] = {
-    {"", cmd::Title, "ZkCtrl", 0, 3, 1, 32, 16},
-    {"", cmd::Play, "ZkCtrl", 0, 20, 1, 16, 16},
-    {"", cmd::Record, "ZkCtrl", 0, 29, 1, 16, 16},
-    {"", cmd::Stop, "ZkCtrl", 0, 38, 1, 16, 16},
+    {"Title", cmd::Title, "ZkCtrl", WS_TABSTOP, 3, 1, 32, 16},
+    {"Play", cmd::Play, "ZkCtrl", WS_TABSTOP, 20, 1, 16, 16},
+    {"Record", cmd::Record, "ZkCtrl", WS_TABSTOP, 29, 1, 16, 16},
+    {"Stop", cmd::Stop, "ZkCtrl", WS_TABSTOP, 38, 1, 16, 16},
 };
 
 const QColor kLightGrey(192, 192, 192);

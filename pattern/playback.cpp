@@ -13,7 +13,10 @@ bool StartPlayback(Document& doc, std::int16_t mode, std::atomic<std::int16_t>* 
   const std::int16_t started =
       KVPLAYBACK(doc.store.Data(), doc.kit.entries.data(), timing.divisionsPerBeat, timing.tempo, mode, pattern,
                  doc.midiChannel, timing.beatsPerMeasure, doc.stepTable.data(), doc.songPlayBuffer.data(), songStart);
-  if (started) doc.playbackOn = true;
+  if (started) {
+    doc.playbackOn = true;
+    doc.recording = mode == PLAY_RECORD;
+  }
   return started != 0;
 }
 

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +20,7 @@
 #include <QStyledItemDelegate>
 #include <QTextOption>
 
+#include "platform/controls_accessible.h"
 #include "platform/window_messages.h"
 
 namespace kv {
@@ -42,6 +45,22 @@ class FocusNotifier : public QObject {
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() == QEvent::FocusOut) NotifyParent(static_cast<QWidget*>(watched), EN_KILLFOCUS);
     return false;
+  }
+};
+
+// Enter presses the push button that has the focus, as the space bar does: a keyboard user expects
+// either key to work, and in a dialog the focused button is the one meant.
+class EnterPresses : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if (key->modifiers() & ~Qt::KeypadModifier) return false;
+    auto* button = static_cast<QAbstractButton*>(watched);
+    if (!key->isAutoRepeat() && button->isEnabled()) button->click();
+    return true;
   }
 };
 
@@ -101,7 +120,8 @@ void JoinRadioGroup(QWidget* parent, QRadioButton* radio, std::uint32_t style) {
     group->setExclusive(true);
     parent->setProperty(kRadioGroupProperty, QVariant::fromValue(group));
   }
-  radio->setAutoExclusive(false);
+  // Auto-exclusive as well, so assistive tools see radio buttons; the group decides which is checked.
+  radio->setAutoExclusive(true);
   group->addButton(radio);
 }
 
@@ -121,6 +141,7 @@ QWidget* CreateButton(QWidget* parent, const ControlRow& row) {
     auto* push = new QPushButton(text, parent);
     push->setDefault(type == BS_DEFPUSHBUTTON);
     push->setAutoDefault(false);
+    push->installEventFilter(new EnterPresses(push));
     button = push;
   }
   QObject::connect(button, &QAbstractButton::clicked, button, [button] { NotifyParent(button, BN_CLICKED); });
@@ -150,6 +171,13 @@ QWidget* CreateListBox(QWidget* parent, const ControlRow& row) {
   list->setVerticalScrollBarPolicy(row.style & WS_VSCROLL ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   if (row.style & LBS_SORT) list->setSortingEnabled(true);
+  // A row selected without the mouse or the keyboard (by an assistive tool) becomes the current
+  // row too, so it counts as a click on it.
+  QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list, [list] {
+    const auto selected = list->selectedItems();
+    if (selected.size() == 1 && list->row(selected.front()) != list->currentRow())
+      list->setCurrentRow(list->row(selected.front()));
+  });
   if (row.style & LBS_NOTIFY) {
     QObject::connect(list, &QListWidget::currentRowChanged, list, [list](int r) {
       if (r >= 0) NotifyParent(list, LBN_SELCHANGE);
@@ -201,6 +229,7 @@ void RegisterStandardClasses() {
 
 QWidget* CreateControlAt(QWidget* parent, const ControlRow& row, QRect pixels) {
   RegisterStandardClasses();
+  InstallControlAccessibility();
   const auto it = Registry().find(Key(QString::fromLatin1(row.className)));
   if (it == Registry().end()) return nullptr;
   QWidget* control = it->second(parent, row, pixels);
@@ -235,6 +264,8 @@ QWidget* FindControl(const QWidget* parent, int id) {
   for (QObject* child : parent->children()) {
     auto* w = qobject_cast<QWidget*>(child);
     if (w && w->property(kIdProperty).isValid() && w->property(kIdProperty).toInt() == id) return w;
+    if (IsControlGroup(w))
+      if (QWidget* inGroup = FindControl(w, id)) return inGroup;
   }
   return nullptr;
 }
@@ -251,13 +282,18 @@ std::uint32_t ControlStyle(const QWidget* control) {
 }
 
 void NotifyParent(QWidget* control, int notification) {
-  SendCommand(control->parentWidget(), ControlId(control), notification);
+  QWidget* parent = control->parentWidget();
+  while (IsControlGroup(parent)) parent = parent->parentWidget();
+  SendCommand(parent, ControlId(control), notification);
 }
 
 void SetControlText(const QWidget* parent, int id, const QString& text) {
   QWidget* c = FindControl(parent, id);
-  if (auto* label = qobject_cast<QLabel*>(c)) label->setText(text);
-  else if (auto* edit = qobject_cast<QLineEdit*>(c)) edit->setText(text);
+  if (auto* label = qobject_cast<QLabel*>(c)) {
+    const QString before = label->text();
+    label->setText(text);
+    AnnounceTextChange(label, before);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(c)) edit->setText(text);
   else if (auto* button = qobject_cast<QAbstractButton*>(c)) button->setText(text);
   else if (auto* group = qobject_cast<QGroupBox*>(c)) group->setTitle(text);
   else if (c) c->setWindowTitle(text);

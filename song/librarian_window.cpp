@@ -9,6 +9,7 @@
 #include "engine/engine_api.h"
 #include "pattern/playback.h"
 #include "platform/controls.h"
+#include "platform/controls_accessible.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/window_messages.h"
@@ -52,6 +53,12 @@ LibrarianWindow::LibrarianWindow(FrameServices& frame) : frame_(frame) {
   const LayoutUnits u = frame.units();
   CreateControls(this, kControls, u.unitX, u.unitY);
   ApplyToolWindowLook(this, u);
+  NameControl(this, kLibList, "Library Patterns");
+  MakeReadout(this, 11000, kLibDivisions);
+  MakeReadout(this, 11001, kLibBeats);
+  MakeReadout(this, 11002, kLibPatternCount);
+  MakeReadout(this, 11004, kLibKitName);
+  LabelControl(this, 11003, kLibTempo);
   if (QWidget* stop = stopButton()) stop->installEventFilter(this);
   // Every stop is announced to the frame; an audition stopped elsewhere (the pattern window's or
   // the song window's stop) must still give its slot back.

@@ -10,6 +10,7 @@
 #include "pattern/pattern_ops.h"
 #include "pattern/pattern_window.h"
 #include "platform/controls.h"
+#include "platform/controls_accessible.h"
 #include "platform/system_resources.h"
 #include "platform/window_messages.h"
 #include "song/list_rows.h"
@@ -42,6 +43,10 @@ PatternListWindow::PatternListWindow(FrameServices& frame) : frame_(frame) {
   const LayoutUnits u = frame.units();
   CreateControls(this, kControls, u.unitX, u.unitY);
   ApplyToolWindowLook(this, u);
+  NameControl(this, kPatListList, "Patterns");
+  MakeReadout(this, 12000, kPatListInUse);
+  MakeReadout(this, 12001, kPatListTotal);
+  MakeReadout(this, 12002, kPatListFree);
   FillPatternList();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/engine_api.h"
 #include "pattern/playback.h"
 #include "platform/controls.h"
+#include "platform/controls_accessible.h"
 #include "platform/window_messages.h"
 #include "song/song_edit.h"
 #include "song/tool_window.h"
@@ -27,9 +28,9 @@ const ControlRow kControls[] = {
     {"ClipCopy", kSongClipCopy, "button", WS_TABSTOP | BS_PUSHBUTTON, 150, 21, 34, 10},
     {"Song Vector:", 11000, "static", SS_LEFT, 13, 25, 71, 8},
     {"Pattern Selection:", 11001, "static", SS_LEFT, 110, 60, 71, 8},
-    {"", kSongPlay, "ZkCtrl", WS_TABSTOP, 15, 5, 14, 13},
-    {"", kSongStop, "ZkCtrl", WS_TABSTOP, 29, 5, 14, 13},
-    {"", kSongBackToStart, "ZkCtrl", WS_TABSTOP, 43, 5, 14, 13},
+    {"Play Song", kSongPlay, "ZkCtrl", WS_TABSTOP, 15, 5, 14, 13},
+    {"Stop Song", kSongStop, "ZkCtrl", WS_TABSTOP, 29, 5, 14, 13},
+    {"Back to Start", kSongBackToStart, "ZkCtrl", WS_TABSTOP, 43, 5, 14, 13},
     {"Filled Measures:", kSongFilledMeasures, "static", SS_LEFT, 110, 38, 71, 8},
     {"Free  Measures:", kSongFreeMeasures, "static", SS_LEFT, 110, 44, 71, 8},
 };
@@ -43,6 +44,8 @@ SongWindow::SongWindow(FrameServices& frame) : frame_(frame) {
   const LayoutUnits u = frame.units();
   CreateControls(this, kControls, u.unitX, u.unitY);
   ApplyToolWindowLook(this, u);
+  LabelControl(this, 11000, kSongPositionList);
+  LabelControl(this, 11001, kSongPatternList);
   FillSongWindow();
 }
 

@@ -1,0 +1,71 @@
+#include "buttons/zk_button_accessible.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+
+#include "buttons/zk_button.h"
+
+namespace kv {
+
+namespace {
+
+class ZkButtonInterface final : public QAccessibleWidget {
+ public:
+  explicit ZkButtonInterface(ZkButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+  QString text(QAccessible::Text t) const override {
+    switch (t) {
+      case QAccessible::Name:
+        return Button()->Name();
+      case QAccessible::Description:
+        return Button()->accessibleDescription();
+      default:
+        return QAccessibleWidget::text(t);
+    }
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    const std::uint16_t bits = Button()->State();
+    s.pressed = (bits & (ZK_PUSHED | ZK_TRACKING)) && !(bits & ZK_OUTSIDE);
+    s.disabled = bits & ZK_DISABLED;
+    s.defaultButton = bits & ZK_DEFAULT;
+    s.focused = bits & ZK_FOCUSED;
+    return s;
+  }
+
+  QStringList actionNames() const override {
+    QStringList names;
+    if (Button()->isEnabled()) names << pressAction();
+    return names + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& name) override {
+    if (name == pressAction())
+      Button()->Activate();
+    else
+      QAccessibleWidget::doAction(name);
+  }
+  QStringList keyBindingsForAction(const QString& name) const override {
+    if (name == pressAction()) return {QStringLiteral("Space"), QStringLiteral("Return")};
+    return QAccessibleWidget::keyBindingsForAction(name);
+  }
+
+ private:
+  ZkButton* Button() const { return static_cast<ZkButton*>(widget()); }
+};
+
+QAccessibleInterface* ZkButtonFactory(const QString&, QObject* object) {
+  if (auto* button = qobject_cast<ZkButton*>(object)) return new ZkButtonInterface(button);
+  return nullptr;
+}
+
+}  // namespace
+
+void InstallZkButtonAccessibility() {
+  QAccessible::installFactory(&ZkButtonFactory);
+}
+
+void RemoveZkButtonAccessibility() {
+  QAccessible::removeFactory(&ZkButtonFactory);
+}
+
+}  // namespace kv

@@ -1,0 +1,197 @@
+#include "platform/controls_accessible.h"
+
+#include <algorithm>
+#include <optional>
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QRegularExpression>
+
+#include "platform/controls.h"
+
+namespace kv {
+
+namespace {
+
+constexpr char kReadoutProperty[] = "kvReadout";
+constexpr char kReadoutTextProperty[] = "kvReadoutText";
+constexpr char kGroupProperty[] = "kvControlGroup";
+
+bool IsReadout(const QObject* object) {
+  return object && object->property(kReadoutProperty).toBool();
+}
+
+// What a read-out says: the text it was given (a picture's meaning), else what it shows.
+QString ReadoutValue(const QWidget* field) {
+  const QVariant given = field->property(kReadoutTextProperty);
+  if (given.isValid()) return given.toString();
+  const auto* label = qobject_cast<const QLabel*>(field);
+  return label ? label->text() : QString();
+}
+
+// A read-out is a label whose name is its caption and whose text is the value; a numeric value is
+// also a value, so a reader can be told of each change while the field counts.
+class ReadoutInterface final : public QAccessibleWidget,
+                               public QAccessibleTextInterface,
+                               public QAccessibleValueInterface {
+ public:
+  explicit ReadoutInterface(QWidget* field) : QAccessibleWidget(field, QAccessible::StaticText) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return Value();
+    return QAccessibleWidget::text(t);
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::ValueInterface && Number()) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  // The text, read only and without a caret.
+  void selection(int, int* start, int* end) const override { *start = *end = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QString text(int start, int end) const override {
+    const QString value = Value();
+    if (end < 0 || end > value.size()) end = static_cast<int>(value.size());
+    start = std::clamp(start, 0, end);
+    return value.mid(start, end - start);
+  }
+  int characterCount() const override { return static_cast<int>(Value().size()); }
+  QRect characterRect(int) const override { return rect(); }
+  int offsetAtPoint(const QPoint&) const override { return 0; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
+    return QString();
+  }
+
+  QVariant currentValue() const override { return Number().value_or(0); }
+  void setCurrentValue(const QVariant&) override {}
+  QVariant maximumValue() const override { return QVariant(); }
+  QVariant minimumValue() const override { return QVariant(); }
+  // Nothing to step: a read-out only shows what the program counts.
+  QVariant minimumStepSize() const override { return 0; }
+
+ private:
+  QString Value() const { return ReadoutValue(widget()); }
+  std::optional<int> Number() const {
+    bool ok = false;
+    const int n = Value().toInt(&ok);
+    return ok ? std::optional(n) : std::nullopt;
+  }
+};
+
+QAccessibleInterface* ControlFactory(const QString& className, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (!widget) return nullptr;
+  if (className == QLatin1String("QLabel") && IsReadout(object)) return new ReadoutInterface(widget);
+  if (className == QLatin1String("QWidget") && IsControlGroup(object))
+    return new QAccessibleWidget(widget, QAccessible::Grouping);
+  return nullptr;
+}
+
+// Marks `field` a read-out. An interface Qt made for it before (a shown label announces itself) is
+// dropped, so the next question makes the read-out's.
+void MarkReadout(QWidget* field) {
+  if (IsReadout(field)) return;
+  field->setProperty(kReadoutProperty, true);
+  if (!QAccessible::isActive()) return;
+  QAccessibleInterface* made = QAccessible::queryAccessibleInterface(field);
+  if (made && !dynamic_cast<ReadoutInterface*>(made)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+void Announce(QWidget* field, const QString& before) {
+  if (!QAccessible::isActive()) return;
+  const QString now = ReadoutValue(field);
+  if (now == before) return;
+  QAccessibleTextUpdateEvent text(field, 0, before, now);
+  QAccessible::updateAccessibility(&text);
+  bool numeric = false;
+  const int value = now.toInt(&numeric);
+  if (numeric) {
+    QAccessibleValueChangeEvent changed(field, value);
+    QAccessible::updateAccessibility(&changed);
+  }
+}
+
+}  // namespace
+
+void InstallControlAccessibility() {
+  static const bool installed = [] {
+    QAccessible::installFactory(&ControlFactory);
+    return true;
+  }();
+  (void)installed;
+}
+
+QString CaptionAsName(const QString& caption) {
+  QString name = caption;
+  name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+  name = name.simplified();
+  while (name.endsWith(QLatin1Char(':'))) name.chop(1);
+  return name.trimmed();
+}
+
+void NameControl(const QWidget* parent, int id, const QString& name, const QString& description) {
+  QWidget* control = FindControl(parent, id);
+  if (!control) return;
+  control->setAccessibleName(name);
+  control->setToolTip(name);
+  if (!description.isEmpty()) control->setAccessibleDescription(description);
+}
+
+void LabelControl(const QWidget* parent, int captionId, int controlId) {
+  auto* caption = qobject_cast<QLabel*>(FindControl(parent, captionId));
+  QWidget* control = FindControl(parent, controlId);
+  if (!caption || !control) return;
+  // The buddy is what Qt reports as the labelled-by relation.
+  caption->setBuddy(control);
+  control->setAccessibleName(CaptionAsName(caption->text()));
+}
+
+void MakeReadout(const QWidget* parent, int captionId, int fieldId) {
+  if (QWidget* field = FindControl(parent, fieldId)) MarkReadout(field);
+  LabelControl(parent, captionId, fieldId);
+}
+
+void MakeReadout(const QWidget* parent, int fieldId, const QString& name) {
+  QWidget* field = FindControl(parent, fieldId);
+  if (!field) return;
+  MarkReadout(field);
+  field->setAccessibleName(name);
+}
+
+void SetReadoutText(const QWidget* parent, int fieldId, const QString& text) {
+  QWidget* field = FindControl(parent, fieldId);
+  if (!field) return;
+  const QString before = ReadoutValue(field);
+  field->setProperty(kReadoutTextProperty, text);
+  Announce(field, before);
+}
+
+void AnnounceTextChange(QWidget* control, const QString& before) {
+  if (IsReadout(control) && !control->property(kReadoutTextProperty).isValid()) Announce(control, before);
+}
+
+QWidget* CreateControlGroup(QWidget* parent, const QString& name, QRect geometry) {
+  InstallControlAccessibility();
+  auto* group = new QWidget(parent);
+  group->setProperty(kGroupProperty, true);
+  group->setAccessibleName(name);
+  group->setGeometry(geometry);
+  group->show();
+  return group;
+}
+
+bool IsControlGroup(const QObject* object) {
+  return object && object->property(kGroupProperty).toBool();
+}
+
+}  // namespace kv
