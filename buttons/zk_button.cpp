@@ -104,9 +104,9 @@ void ZkButton::ChangeState(std::uint16_t state) {
   repaint();  // at once, as the old button drew through its window's device context
   if (QAccessible::isActive() && (changed & (ZK_PUSHED | ZK_TRACKING | ZK_DISABLED | ZK_DEFAULT))) {
     QAccessible::State which;
-    which.pressed = changed & (ZK_PUSHED | ZK_TRACKING);
-    which.disabled = changed & ZK_DISABLED;
-    which.defaultButton = changed & ZK_DEFAULT;
+    which.pressed = (changed & (ZK_PUSHED | ZK_TRACKING)) != 0;
+    which.disabled = (changed & ZK_DISABLED) != 0;
+    which.defaultButton = (changed & ZK_DEFAULT) != 0;
     QAccessibleStateChangeEvent event(this, which);
     QAccessible::updateAccessibility(&event);
   }

@@ -27,9 +27,9 @@ class ZkButtonInterface final : public QAccessibleWidget {
     QAccessible::State s = QAccessibleWidget::state();
     const std::uint16_t bits = Button()->State();
     s.pressed = (bits & (ZK_PUSHED | ZK_TRACKING)) && !(bits & ZK_OUTSIDE);
-    s.disabled = bits & ZK_DISABLED;
-    s.defaultButton = bits & ZK_DEFAULT;
-    s.focused = bits & ZK_FOCUSED;
+    s.disabled = (bits & ZK_DISABLED) != 0;
+    s.defaultButton = (bits & ZK_DEFAULT) != 0;
+    s.focused = (bits & ZK_FOCUSED) != 0;
     return s;
   }
 

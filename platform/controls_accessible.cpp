@@ -102,7 +102,6 @@ QAccessibleInterface* ControlFactory(const QString& className, QObject* object) 
 void MarkReadout(QWidget* field) {
   if (IsReadout(field)) return;
   field->setProperty(kReadoutProperty, true);
-  if (!QAccessible::isActive()) return;
   QAccessibleInterface* made = QAccessible::queryAccessibleInterface(field);
   if (made && !dynamic_cast<ReadoutInterface*>(made)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }

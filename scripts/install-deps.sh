@@ -11,6 +11,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
   desktop-file-utils libxml2-utils shared-mime-info
   python3 python3-mido
+  at-spi2-core dbus python3-pyatspi
   clang libclang-rt-14-dev
 )
 

@@ -1,0 +1,269 @@
+"""The running editor as a screen reader meets it on the accessibility bus: every interactive control
+of the frame, the control bar, a pattern window and the four tool windows has its role and name;
+Play pressed through the Action interface changes the play indicator and Stop ends it; a grid cell
+toggled through AT-SPI reads back its hit; a kit row selected through AT-SPI fills the kit fields;
+a minimized tool window says so and restores through its action."""
+import argparse
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL: " + what, file=sys.stderr)
+    return condition
+
+
+def pump(seconds, until=lambda: False):
+    """Lets the bus deliver events for up to `seconds`; stops early once `until()` holds."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        while context.pending():
+            context.iteration(False)
+        if until():
+            return True
+        time.sleep(0.02)
+    return until()
+
+
+def children(acc):
+    return [acc.getChildAtIndex(i) for i in range(acc.childCount)]
+
+
+def role(acc):
+    return acc.getRoleName()
+
+
+INTERACTIVE = {"push button", "radio button", "check box", "combo box", "list", "text", "table"}
+# Containers whose items are content, not controls of the window.
+LEAVES = {"table", "list", "combo box", "menu bar"}
+
+
+def controls(acc):
+    """Every interactive control under `acc` as (role, name), in tree order."""
+    found = []
+    for child in children(acc):
+        if child is None:
+            continue
+        if role(child) in INTERACTIVE:
+            found.append(child)
+        if role(child) not in LEAVES and role(child) != "frame":
+            found.extend(controls(child))
+    return found
+
+
+def find(acc, wanted_role, name):
+    for child in children(acc):
+        if child is None:
+            continue
+        if role(child) == wanted_role and child.name == name:
+            return child
+        if role(child) not in LEAVES:
+            hit = find(child, wanted_role, name)
+            if hit is not None:
+                return hit
+    return None
+
+
+def states(acc):
+    return {pyatspi.stateToString(s) for s in acc.getState().getStates()}
+
+
+def text_of(acc):
+    t = acc.queryText()
+    return t.getText(0, t.characterCount)
+
+
+def press(acc, action="Press"):
+    actions = acc.queryAction()
+    for i in range(actions.nActions):
+        if actions.getName(i) == action:
+            return actions.doAction(i)
+    check(False, "%s %r offers no %s action" % (role(acc), acc.name, action))
+    return False
+
+
+def related(acc, relation):
+    return [r.getTarget(i) for r in acc.getRelationSet()
+            if r.getRelationType() == relation for i in range(r.getNTargets())]
+
+
+# Per window (found by its caption): the interactive controls, role and name, in tree order.
+EXPECTED = {
+    "control bar": [
+        ("push button", "New Pattern"), ("push button", "Div/Beat"), ("push button", "Midi Configure"),
+        ("push button", "Tempo"), ("push button", "Exit"), ("combo box", "10"),
+        ("radio button", "Loudness 30"), ("radio button", "Loudness 60"), ("radio button", "Loudness 90"),
+        ("radio button", "Loudness 127"),
+    ],
+    "Pattern #1  - Untitled": [
+        ("push button", "Title"), ("push button", "Play"), ("push button", "Record"), ("push button", "Stop"),
+        ("table", "Pattern #1  - Untitled"),
+    ],
+    "Drum Kit - standard": [
+        ("list", "Instruments"), ("text", "Instrument Name"), ("text", "Key"), ("push button", "Load"),
+        ("push button", "Save as..."), ("push button", "Set as Default"), ("push button", "Convert D/K"),
+    ],
+    "Song": [
+        ("list", "Song Vector"), ("list", "Pattern Selection"), ("push button", "Insert"), ("push button", "Delete"),
+        ("push button", "Add"), ("push button", "ClipCopy"), ("push button", "Play Song"),
+        ("push button", "Stop Song"), ("push button", "Back to Start"),
+    ],
+    "Pattern List": [("list", "Patterns"), ("push button", "Retrieve Pattern")],
+    "Librarian: <no file>": [
+        ("push button", "View File"), ("push button", "Import"), ("push button", "Audition"),
+        ("push button", "Stop Audit."), ("list", "Library Patterns"), ("text", "Tempo"),
+    ],
+}
+
+# Lists and fields with a caption beside them, and the caption that names them. Qt names a combo
+# box by its value on this desktop (readers take the caption from the relation), so the channel
+# list is "10", the MIDI channel of a new document.
+LABELLED = [
+    ("control bar", "combo box", "10", "Channel:"),
+    ("control bar", "label", "Pattern", "Pattern:"),
+    ("control bar", "label", "Beat", "Beat:"),
+    ("control bar", "label", "Tempo", "Tempo:"),
+    ("Song", "list", "Song Vector", "Song Vector:"),
+    ("Song", "list", "Pattern Selection", "Pattern Selection:"),
+    ("Drum Kit - standard", "list", "Instruments", "Instruments"),
+    ("Pattern List", "label", "Free Patterns", "Free Patterns:"),
+    ("Librarian: <no file>", "text", "Tempo", "Tempo:"),
+]
+
+
+def wait_for_frame(seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in children(desktop):
+            if app is None or app.name != "Kelvorama Professional":
+                continue
+            for top in children(app):
+                # Qt's 1x1 leader window carries the bare name: the frame is the one with a caption.
+                if top is not None and role(top) == "frame" and top.name.startswith("Kelvorama Professional  -"):
+                    if find(top, "table", "Pattern #1  - Untitled") is not None:
+                        return top
+        time.sleep(0.2)
+    return None
+
+
+def windows_of(frame):
+    area = next(c for c in controls_and_panes(frame) if role(c) == "layered pane")
+    found = {child.name: child for child in children(area) if child is not None}
+    bar = next(c for c in children(children(frame)[0]) if c is not None and find(c, "push button", "New Pattern"))
+    found["control bar"] = bar
+    return found
+
+
+def controls_and_panes(acc):
+    out = []
+    for child in children(acc):
+        if child is not None:
+            out.append(child)
+            if role(child) in ("filler", "panel"):
+                out.extend(controls_and_panes(child))
+    return out
+
+
+def check_tree(windows):
+    for caption, expected in EXPECTED.items():
+        window = windows.get(caption)
+        if not check(window is not None, "no window %r" % caption):
+            continue
+        seen = [(role(c), c.name) for c in controls(window)]
+        check(seen == expected, "%s: controls %r, expected %r" % (caption, seen, expected))
+    bar = windows["control bar"]
+    group = find(bar, "panel", "Loudness")
+    if check(group is not None, "no Loudness group"):
+        radios = [c.name for c in children(group) if role(c) == "radio button"]
+        check(radios == ["Loudness 30", "Loudness 60", "Loudness 90", "Loudness 127"], "Loudness group holds %r" % radios)
+    for caption, wanted_role, name, label in LABELLED:
+        control = find(windows[caption], wanted_role, name)
+        if not check(control is not None, "%s: no %s %r" % (caption, wanted_role, name)):
+            continue
+        captions = [c for c in children(control.parent) if c is not None and role(c) == "label" and c.name == label]
+        targets = [t.name for c in captions for t in related(c, pyatspi.RELATION_LABEL_FOR)]
+        check(targets == [name], "%s: caption %r labels %r" % (caption, label, targets))
+        # Item views report only the caption's side of the relation; every other control both.
+        if wanted_role != "list":
+            back = [t.name for t in related(control, pyatspi.RELATION_LABELLED_BY)]
+            check(back == [label], "%s: %r labelled by %r" % (caption, name, back))
+    tempo = find(bar, "label", "Tempo")
+    check(tempo is not None and text_of(tempo) == "100", "the Tempo read-out does not read 100")
+    picture = find(windows["Pattern #1  - Untitled"], "push button", "Play")
+    check(picture is not None and "enabled" in states(picture) and "focusable" in states(picture),
+          "the Play button is not an enabled, focusable push button")
+
+
+def check_play_and_stop(windows):
+    bar = windows["control bar"]
+    pattern = windows["Pattern #1  - Untitled"]
+    indicator = find(bar, "label", "Play Indicator")
+    beat = find(bar, "label", "Beat")
+    if not check(indicator is not None and beat is not None, "no play indicator or beat read-out"):
+        return
+    check(text_of(indicator) == "stopped", "indicator before Play: %r" % text_of(indicator))
+    values = []
+    pyatspi.Registry.registerEventListener(
+        lambda e: values.append(e.source.name), "object:property-change:accessible-value")
+    press(find(pattern, "push button", "Play"))
+    check(pump(10, lambda: text_of(indicator) == "playing"), "indicator while playing: %r" % text_of(indicator))
+    check(pump(10, lambda: "Beat" in values), "no value change of the Beat read-out while playing")
+    press(find(pattern, "push button", "Stop"))
+    check(pump(10, lambda: text_of(indicator) == "stopped"), "indicator after Stop: %r" % text_of(indicator))
+
+
+def check_grid_toggle(windows):
+    grid = find(windows["Pattern #1  - Untitled"], "table", "Pattern #1  - Untitled")
+    cell = grid.queryTable().getAccessibleAt(2, 4)
+    check(cell.name == "Pattern #1, Snare 38, beat 1 division 5, no hit", "cell before: %r" % cell.name)
+    changes = []
+    pyatspi.Registry.registerEventListener(lambda e: changes.append(e.source.name), "object:state-changed:checked")
+    press(cell)
+    check(pump(5, lambda: "checked" in states(cell)), "the toggled cell is not checked")
+    check(cell.name == "Pattern #1, Snare 38, beat 1 division 5, loudness 127", "cell after: %r" % cell.name)
+    check(pump(5, lambda: changes), "no change event for the toggled cell")
+
+
+def check_kit_selection_and_restore(windows):
+    kit = windows["Drum Kit - standard"]
+    check("collapsed" in states(kit) and kit.description == "minimized", "the kit window does not say it is minimized")
+    check("active" not in states(kit), "the minimized kit window says it is active")
+    rows = find(kit, "list", "Instruments")
+    name = find(kit, "text", "Instrument Name")
+    # Qt offers no Selection interface here: a list item selects through its Toggle action.
+    press(rows.getChildAtIndex(2), "Toggle")
+    check(pump(5, lambda: "selected" in states(rows.getChildAtIndex(2))), "kit row 3 is not selected")
+    check(pump(5, lambda: text_of(name) == "Snare"), "kit name field after selecting row 3: %r" % text_of(name))
+    press(kit, "Restore")
+    check(pump(5, lambda: "collapsed" not in states(kit) and "active" in states(kit)),
+          "the restored kit window is not active: %r" % sorted(states(kit)))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--pid", type=int, required=True)
+    parser.parse_args()
+    frame = wait_for_frame(30)
+    if frame is None:
+        print("the editor did not appear on the accessibility bus", file=sys.stderr)
+        return 1
+    windows = windows_of(frame)
+    check_tree(windows)
+    check_play_and_stop(windows)
+    check_grid_toggle(windows)
+    check_kit_selection_and_restore(windows)
+    print("%d failures" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
