@@ -18,10 +18,8 @@ namespace {
 
 // The text of each picture button is its name for assistive tools and its hover tip.
 const ControlRow kPictureButtons[] = {
-    {"New Pattern", 30, "ZkCtrl", WS_TABSTOP, 5, 1, 32, 32},
-    {"Div/Beat", 32, "ZkCtrl", WS_TABSTOP, 22, 1, 32, 32},
-    {"Midi Configure", 33, "ZkCtrl", WS_TABSTOP, 39, 1, 32, 32},
-    {"Tempo", 34, "ZkCtrl", WS_TABSTOP, 56, 1, 32, 32},
+    {"New Pattern", 30, "ZkCtrl", WS_TABSTOP, 5, 1, 32, 32},     {"Div/Beat", 32, "ZkCtrl", WS_TABSTOP, 22, 1, 32, 32},
+    {"Midi Configure", 33, "ZkCtrl", WS_TABSTOP, 39, 1, 32, 32}, {"Tempo", 34, "ZkCtrl", WS_TABSTOP, 56, 1, 32, 32},
     {"Exit", 31, "ZkCtrl", WS_TABSTOP, 73, 1, 32, 32},
 };
 
@@ -114,8 +112,8 @@ ControlBar::ControlBar(Document& doc, LayoutUnits u, QWidget* frame, QWidget* pa
     }
   };
   createFields(this, kFields, 0);
-  QWidget* loudness =
-      CreateControlGroup(this, "Loudness", QRect(kLoudnessLeft * u.unitX, 0, kLoudnessWidth * u.unitX, kControlBarHeight));
+  QWidget* loudness = CreateControlGroup(
+      this, "Loudness", QRect(kLoudnessLeft * u.unitX, 0, kLoudnessWidth * u.unitX, kControlBarHeight));
   createFields(loudness, kLoudnessFields, kLoudnessLeft);
   DescribeControls();
   // The old drop-down list drew its number and arrow inside 20 units: keep the padding small.
@@ -179,7 +177,9 @@ void ControlBar::ShowPlayIcon(const char* name) {
   // The two playing pictures alternate with the beats; a reader is told only what goes on.
   const bool stopped = QLatin1String(name) == QLatin1String("AA_1");
   SetReadoutText(this, kPlayIndicator,
-                 stopped ? QStringLiteral("stopped") : doc_.recording ? QStringLiteral("recording") : QStringLiteral("playing"));
+                 stopped          ? QStringLiteral("stopped")
+                 : doc_.recording ? QStringLiteral("recording")
+                                  : QStringLiteral("playing"));
 }
 
 int ControlBar::CheckedLoudness(int fallback) const {

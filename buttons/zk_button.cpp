@@ -18,11 +18,16 @@ constexpr std::uint32_t kButtonTypeMask = 0x1F;
 
 QString StandardButtonName(int id) {
   switch (id) {
-    case 1: return QStringLiteral("OK");
-    case 2: return QStringLiteral("Cancel");
-    case 6: return QStringLiteral("Yes");
-    case 7: return QStringLiteral("No");
-    default: return QString();
+    case 1:
+      return QStringLiteral("OK");
+    case 2:
+      return QStringLiteral("Cancel");
+    case 6:
+      return QStringLiteral("Yes");
+    case 7:
+      return QStringLiteral("No");
+    default:
+      return QString();
   }
 }
 }  // namespace

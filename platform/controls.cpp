@@ -36,7 +36,9 @@ std::map<QString, ControlCreator>& Registry() {
   return registry;
 }
 
-QString Key(const QString& className) { return className.toLower(); }
+QString Key(const QString& className) {
+  return className.toLower();
+}
 
 // Edits report losing the focus, as the old EN_KILLFOCUS did.
 class FocusNotifier : public QObject {
@@ -193,14 +195,29 @@ QWidget* CreateScrollBar(QWidget* parent, const ControlRow& row) {
   QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [bar, message](int action) {
     int code = SB_ENDSCROLL;
     switch (action) {
-      case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-      case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-      case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-      case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-      case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-      case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-      case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-      default: return;
+      case QAbstractSlider::SliderSingleStepSub:
+        code = SB_LINEUP;
+        break;
+      case QAbstractSlider::SliderSingleStepAdd:
+        code = SB_LINEDOWN;
+        break;
+      case QAbstractSlider::SliderPageStepSub:
+        code = SB_PAGEUP;
+        break;
+      case QAbstractSlider::SliderPageStepAdd:
+        code = SB_PAGEDOWN;
+        break;
+      case QAbstractSlider::SliderMove:
+        code = SB_THUMBTRACK;
+        break;
+      case QAbstractSlider::SliderToMinimum:
+        code = SB_TOP;
+        break;
+      case QAbstractSlider::SliderToMaximum:
+        code = SB_BOTTOM;
+        break;
+      default:
+        return;
     }
     const qintptr l = (static_cast<qintptr>(ControlId(bar)) << 16) | (bar->sliderPosition() & 0xFFFF);
     SendWindowMessage(bar->parentWidget(), message, static_cast<quintptr>(code), l);
@@ -270,7 +287,9 @@ QWidget* FindControl(const QWidget* parent, int id) {
   return nullptr;
 }
 
-int ControlId(const QWidget* control) { return control ? control->property(kIdProperty).toInt() : 0; }
+int ControlId(const QWidget* control) {
+  return control ? control->property(kIdProperty).toInt() : 0;
+}
 
 void TagControl(QWidget* control, int id, std::uint32_t style) {
   control->setProperty(kIdProperty, id);
@@ -293,20 +312,29 @@ void SetControlText(const QWidget* parent, int id, const QString& text) {
     const QString before = label->text();
     label->setText(text);
     AnnounceTextChange(label, before);
-  } else if (auto* edit = qobject_cast<QLineEdit*>(c)) edit->setText(text);
-  else if (auto* button = qobject_cast<QAbstractButton*>(c)) button->setText(text);
-  else if (auto* group = qobject_cast<QGroupBox*>(c)) group->setTitle(text);
-  else if (c) c->setWindowTitle(text);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(c))
+    edit->setText(text);
+  else if (auto* button = qobject_cast<QAbstractButton*>(c))
+    button->setText(text);
+  else if (auto* group = qobject_cast<QGroupBox*>(c))
+    group->setTitle(text);
+  else if (c)
+    c->setWindowTitle(text);
 }
 
 QString ControlText(const QWidget* parent, int id, int maxChars) {
   QWidget* c = FindControl(parent, id);
   QString text;
-  if (auto* label = qobject_cast<QLabel*>(c)) text = label->text();
-  else if (auto* edit = qobject_cast<QLineEdit*>(c)) text = edit->text();
-  else if (auto* button = qobject_cast<QAbstractButton*>(c)) text = button->text();
-  else if (auto* combo = qobject_cast<QComboBox*>(c)) text = combo->currentText();
-  else if (c) text = c->windowTitle();
+  if (auto* label = qobject_cast<QLabel*>(c))
+    text = label->text();
+  else if (auto* edit = qobject_cast<QLineEdit*>(c))
+    text = edit->text();
+  else if (auto* button = qobject_cast<QAbstractButton*>(c))
+    text = button->text();
+  else if (auto* combo = qobject_cast<QComboBox*>(c))
+    text = combo->currentText();
+  else if (c)
+    text = c->windowTitle();
   return maxChars >= 0 ? text.left(maxChars) : text;
 }
 
@@ -332,7 +360,9 @@ void RegisterControlClass(const QString& className, ControlCreator creator) {
   Registry()[Key(className)] = std::move(creator);
 }
 
-void UnregisterControlClass(const QString& className) { Registry().erase(Key(className)); }
+void UnregisterControlClass(const QString& className) {
+  Registry().erase(Key(className));
+}
 
 bool IsControlClassRegistered(const QString& className) {
   RegisterStandardClasses();

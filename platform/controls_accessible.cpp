@@ -103,7 +103,8 @@ void MarkReadout(QWidget* field) {
   if (IsReadout(field)) return;
   field->setProperty(kReadoutProperty, true);
   QAccessibleInterface* made = QAccessible::queryAccessibleInterface(field);
-  if (made && !dynamic_cast<ReadoutInterface*>(made)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+  if (made && !dynamic_cast<ReadoutInterface*>(made))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void Announce(QWidget* field, const QString& before) {

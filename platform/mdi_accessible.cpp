@@ -29,18 +29,19 @@ void AnnounceState(QMdiSubWindow* sub, const QAccessible::State& which) {
 class MdiChildInterface final : public QAccessibleWidget {
  public:
   explicit MdiChildInterface(QMdiSubWindow* sub) : QAccessibleWidget(sub, QAccessible::Window) {
-    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, [sub](Qt::WindowStates before, Qt::WindowStates now) {
-      if ((before ^ now) & Qt::WindowMinimized) {
-        QAccessible::State which;
-        which.collapsed = true;
-        which.expandable = true;
-        AnnounceState(sub, which);
-        if (QAccessible::isActive()) {
-          QAccessibleEvent described(sub, QAccessible::DescriptionChanged);
-          QAccessible::updateAccessibility(&described);
-        }
-      }
-    });
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub,
+                     [sub](Qt::WindowStates before, Qt::WindowStates now) {
+                       if ((before ^ now) & Qt::WindowMinimized) {
+                         QAccessible::State which;
+                         which.collapsed = true;
+                         which.expandable = true;
+                         AnnounceState(sub, which);
+                         if (QAccessible::isActive()) {
+                           QAccessibleEvent described(sub, QAccessible::DescriptionChanged);
+                           QAccessible::updateAccessibility(&described);
+                         }
+                       }
+                     });
   }
 
   QString text(QAccessible::Text t) const override {

@@ -1,8 +1,8 @@
 // What assistive tools are given by the controls themselves, read through Qt's interfaces: the
 // picture button, captions as names, read-outs, the loudness group and the MDI windows. The same
 // through the real bus is editor_on_bus.py.
-#include <QAccessible>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -38,8 +38,8 @@ TEST_F(Accessible, APictureButtonIsAPushButtonNamedByItsCommandOrItsStandardId) 
     const char* name;
   };
   const Case cases[] = {
-      {"Play", 5, "Play"},  {"", 1, "OK"},   {"Button", 2, "Cancel"},
-      {"Button", 6, "Yes"}, {"", 7, "No"},   {"Button", 4000, ""},
+      {"Play", 5, "Play"},  {"", 1, "OK"}, {"Button", 2, "Cancel"},
+      {"Button", 6, "Yes"}, {"", 7, "No"}, {"Button", 4000, ""},
   };
   QWidget parent;
   for (const Case& c : cases) {
@@ -84,10 +84,8 @@ TEST_F(Accessible, APictureButtonReportsPushedGreyedAndDefaultAndPressesThroughI
 
 TEST_F(Accessible, ACaptionBecomesAName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Song Vector:", "Song Vector"},
-      {"&Retrieve Pattern", "Retrieve Pattern"},
-      {"Free  Measures:", "Free Measures"},
-      {"Rock && Roll:", "Rock & Roll"},
+      {"Song Vector:", "Song Vector"},      {"&Retrieve Pattern", "Retrieve Pattern"},
+      {"Free  Measures:", "Free Measures"}, {"Rock && Roll:", "Rock & Roll"},
       {"Instruments", "Instruments"},
   };
   for (const auto& [caption, name] : cases) EXPECT_EQ(CaptionAsName(caption), name) << caption;
@@ -103,7 +101,9 @@ TEST_F(Accessible, TheControlBarsReadOutsAreNamedByTheirCaptionsAndTellTheirValu
     const char* value;
   };
   const Case cases[] = {
-      {kPatternField, "Pattern", "7"}, {kBeatField, "Beat", "1"}, {kTempoField, "Tempo", "121"},
+      {kPatternField, "Pattern", "7"},
+      {kBeatField, "Beat", "1"},
+      {kTempoField, "Tempo", "121"},
       {kPlayIndicator, "Play Indicator", "stopped"},
   };
   for (const Case& c : cases) {
@@ -133,7 +133,7 @@ TEST_F(Accessible, ThePlayIndicatorSaysWhatGoesOn) {
     const char* said;
   };
   const Case cases[] = {
-      {"PLAY1", false, "playing"}, {"PLAY2", false, "playing"}, {"PLAY1", true, "recording"},
+      {"PLAY1", false, "playing"},  {"PLAY2", false, "playing"}, {"PLAY1", true, "recording"},
       {"PLAY2", true, "recording"}, {"AA_1", true, "stopped"},
   };
   for (const Case& c : cases) {

@@ -139,12 +139,13 @@ LABELLED = [
 ]
 
 
-def wait_for_frame(seconds):
+def wait_for_frame(pid, seconds):
+    """The frame of the editor with process id `pid`, once its first pattern window is there."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         desktop = pyatspi.Registry.getDesktop(0)
         for app in children(desktop):
-            if app is None or app.name != "Kelvorama Professional":
+            if app is None or app.name != "Kelvorama Professional" or app.get_process_id() != pid:
                 continue
             for top in children(app):
                 # Qt's 1x1 leader window carries the bare name: the frame is the one with a caption.
@@ -251,8 +252,8 @@ def check_kit_selection_and_restore(windows):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--pid", type=int, required=True)
-    parser.parse_args()
-    frame = wait_for_frame(30)
+    args = parser.parse_args()
+    frame = wait_for_frame(args.pid, 30)
     if frame is None:
         print("the editor did not appear on the accessibility bus", file=sys.stderr)
         return 1

@@ -26,10 +26,10 @@ TEST_F(Keyboard, EnterAndSpacePressTheFocusedButtonButNotWithControl) {
     bool presses;
   };
   const Case cases[] = {
-      {"ZkCtrl", Qt::Key_Return, Qt::NoModifier, true},   {"ZkCtrl", Qt::Key_Enter, Qt::KeypadModifier, true},
-      {"ZkCtrl", Qt::Key_Space, Qt::NoModifier, true},    {"ZkCtrl", Qt::Key_Return, Qt::ControlModifier, false},
-      {"button", Qt::Key_Return, Qt::NoModifier, true},   {"button", Qt::Key_Enter, Qt::KeypadModifier, true},
-      {"button", Qt::Key_Space, Qt::NoModifier, true},    {"button", Qt::Key_Return, Qt::ControlModifier, false},
+      {"ZkCtrl", Qt::Key_Return, Qt::NoModifier, true}, {"ZkCtrl", Qt::Key_Enter, Qt::KeypadModifier, true},
+      {"ZkCtrl", Qt::Key_Space, Qt::NoModifier, true},  {"ZkCtrl", Qt::Key_Return, Qt::ControlModifier, false},
+      {"button", Qt::Key_Return, Qt::NoModifier, true}, {"button", Qt::Key_Enter, Qt::KeypadModifier, true},
+      {"button", Qt::Key_Space, Qt::NoModifier, true},  {"button", Qt::Key_Return, Qt::ControlModifier, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.className) + " " + QKeySequence(c.key | c.modifiers).toString().toStdString());
@@ -63,8 +63,7 @@ TEST_F(Keyboard, TabGoesThroughTheControlBarFromLeftToRightAndArrowsThroughTheLo
   const auto reached = TabChain(FindControl(bar, 30), static_cast<int>(std::size(order)));
   for (std::size_t i = 0; i < std::size(order); ++i)
     EXPECT_EQ(reached[i], FindControl(bar, order[i]))
-        << "Tab " << i + 1 << " reached " << reached[i]->metaObject()->className() << " "
-        << ControlId(reached[i]);
+        << "Tab " << i + 1 << " reached " << reached[i]->metaObject()->className() << " " << ControlId(reached[i]);
   // From the checked choice an arrow key checks the next one.
   ASSERT_EQ(bar->CheckedLoudness(0), 127);
   FindControl(bar, 127)->setFocus(Qt::TabFocusReason);
@@ -93,18 +92,20 @@ TEST_F(Keyboard, ControlF6AndControlTabSwitchTheMdiWindows) {
       {Qt::Key_F6, Qt::ControlModifier, 1},
       {Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier, -1},
       {Qt::Key_Tab, Qt::ControlModifier, 1},
+      {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
-    const auto windows = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+    const auto windows = area->subWindowList(area->activationOrder());
     ASSERT_GE(windows.size(), 3);
     QMdiSubWindow* before = area->activeSubWindow();
     ASSERT_NE(before, nullptr);
+    const auto n = windows.size();
+    QMdiSubWindow* expected = windows[(windows.indexOf(before) + c.direction + n) % n];
     QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : before->widget();
     QTest::keyClick(focus, c.key, c.modifiers);
     QTest::qWait(5);
-    EXPECT_NE(area->activeSubWindow(), before);
-    EXPECT_NE(area->activeSubWindow(), nullptr);
+    EXPECT_EQ(area->activeSubWindow(), expected);
   }
 }
 

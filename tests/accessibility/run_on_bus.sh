@@ -27,6 +27,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT
 
 export XDG_RUNTIME_DIR=$work
 export KVPRO_CONFIG_DIR=$work/config
@@ -50,7 +51,11 @@ pids+=($!)
 editor=$!
 
 status=0
-/usr/bin/python3 "$client" --pid "$editor" "$@" || status=$?
+# Bounded on its own, so the clean-up above still runs when a call on the bus never returns; waited
+# for in the background, so the outer time limit's signal is not held up by it either.
+timeout -k 5 "${KV_CLIENT_TIMEOUT:-120}" /usr/bin/python3 "$client" --pid "$editor" "$@" &
+pids+=($!)
+wait $! || status=$?
 if [[ $status -ne 0 ]]; then
   echo "--- editor output" >&2
   cat "$work/kvpro.log" >&2
