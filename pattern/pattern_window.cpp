@@ -18,6 +18,7 @@
 #include "pattern/pattern_title_dialog.h"
 #include "pattern/playback.h"
 #include "platform/controls.h"
+#include "platform/controls_accessible.h"
 #include "platform/fonts.h"
 #include "platform/window_messages.h"
 
@@ -57,6 +58,10 @@ PatternWindow::PatternWindow(FrameServices& frame, int patternIndex) : frame_(fr
   setMinimumSize(200, 120);
   const LayoutUnits u = frame.units();
   CreateControls(this, kButtons, u.unitX, u.unitY);
+  NameControl(this, cmd::Title, "Title", "Names the pattern");
+  NameControl(this, cmd::Play, "Play", "Plays the pattern over and over");
+  NameControl(this, cmd::Record, "Record", "Plays the pattern and records what the MIDI keyboard plays");
+  NameControl(this, cmd::Stop, "Stop", "Stops playing");
   setWindowTitle(QStringLiteral("Pattern #%1").arg(patternIndex + 1));
   InstallPatternGridAccessibility();
 }

@@ -1,5 +1,7 @@
 #include "platform/mdi_accessible.h"
 
+#include <memory>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QKeySequence>

@@ -161,6 +161,7 @@ def windows_of(frame):
     found = {child.name: child for child in children(area) if child is not None}
     bar = next(c for c in children(children(frame)[0]) if c is not None and find(c, "push button", "New Pattern"))
     found["control bar"] = bar
+    found["frame"] = frame
     return found
 
 
@@ -202,6 +203,13 @@ def check_tree(windows):
     picture = find(windows["Pattern #1  - Untitled"], "push button", "Play")
     check(picture is not None and "enabled" in states(picture) and "focusable" in states(picture),
           "the Play button is not an enabled, focusable push button")
+    check(picture is not None and picture.description == "Plays the pattern over and over",
+          "the Play button's description: %r" % (picture and picture.description))
+    menus = [c for c in children(windows["frame"]) if c is not None and role(c) == "menu bar"]
+    if check(len(menus) == 1, "the frame has %d menu bars" % len(menus)):
+        top = [(role(c), c.name.strip()) for c in children(menus[0])]
+        check(top[:2] == [("menu item", "File"), ("menu item", "Edit")], "the menus begin with %r" % top[:2])
+        check(all(name for _, name in top), "a menu without a name: %r" % top)
 
 
 def check_play_and_stop(windows):
