@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 class SaveAudio : public kvtest::FrameFixture {
  protected:
   void SetUp() override {
-    if (!fs::exists(kSmallGmSoundFont)) GTEST_SKIP() << "TimGM6mb is not installed";
+    if (!fs::exists(kSmallGmSoundFont)) GTEST_FAIL() << "TimGM6mb is not installed (make test installs timgm6mb-soundfont)";
     FrameFixture::SetUp();
     ClearShownMessageBoxes();
     ClearShownFileDialogs();

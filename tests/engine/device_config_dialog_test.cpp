@@ -216,7 +216,7 @@ TEST_F(ConfigureDialogTest, TheOkButtonIsThePictureButtonWhenTheButtonLibraryIsL
 }
 
 TEST_F(ConfigureDialogTest, TheSoundFontLineShowsTheFontAndTheButtonStoresAPickedOne) {
-  if (!std::filesystem::exists(kv::kSmallGmSoundFont)) GTEST_SKIP() << "TimGM6mb is not installed";
+  if (!std::filesystem::exists(kv::kSmallGmSoundFont)) GTEST_FAIL() << "TimGM6mb is not installed (make test installs timgm6mb-soundfont)";
   kvtest::TempDir fonts;
   setenv("KVPRO_SOUNDFONT_DIR", fonts.path().c_str(), 1);
   std::filesystem::create_symlink(kv::kSmallGmSoundFont, fonts.File("TimGM6mb.sf2"));

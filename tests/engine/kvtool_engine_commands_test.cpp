@@ -62,7 +62,7 @@ TEST_F(KvtoolEngine, DevicesListsTheSynthesizerFirstAndTheLoopbacksWhenEnabled) 
 }
 
 TEST_F(KvtoolEngine, RenderWritesSixteenBitStereoAtTheTickGrid) {
-  if (!std::filesystem::exists(kv::kSmallGmSoundFont)) GTEST_SKIP() << "TimGM6mb is not installed";
+  if (!std::filesystem::exists(kv::kSmallGmSoundFont)) GTEST_FAIL() << "TimGM6mb is not installed (make test installs timgm6mb-soundfont)";
   const std::string wav = dir.File("out.wav");
   const ToolRun r = Kvtool("render " + project + " " + wav + " --song");
   ASSERT_EQ(r.exitCode, 0) << r.out;
@@ -78,7 +78,7 @@ TEST_F(KvtoolEngine, RenderWritesSixteenBitStereoAtTheTickGrid) {
 }
 
 TEST_F(KvtoolEngine, RenderWritesTheFileTypeOfTheOutputName) {
-  if (!std::filesystem::exists(kv::kSmallGmSoundFont)) GTEST_SKIP() << "TimGM6mb is not installed";
+  if (!std::filesystem::exists(kv::kSmallGmSoundFont)) GTEST_FAIL() << "TimGM6mb is not installed (make test installs timgm6mb-soundfont)";
   struct Case {
     const char* name;
     int container;

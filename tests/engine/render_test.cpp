@@ -18,7 +18,7 @@ namespace {
 class Render : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(kv::kSmallGmSoundFont)) GTEST_SKIP() << "TimGM6mb is not installed";
+    if (!std::filesystem::exists(kv::kSmallGmSoundFont)) GTEST_FAIL() << "TimGM6mb is not installed (make test installs timgm6mb-soundfont)";
     for (int line = 0; line < kv::kLines; ++line) doc.kit.SetKey(line, static_cast<std::int16_t>(35 + line));
     args.patterns = doc.store.Data();
     args.kit = doc.kit.entries.data();

@@ -27,7 +27,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 class SoundFonts : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kv::kSmallGmSoundFont)) GTEST_SKIP() << "TimGM6mb is not installed";
+    if (!fs::exists(kv::kSmallGmSoundFont)) GTEST_FAIL() << "TimGM6mb is not installed (make test installs timgm6mb-soundfont)";
     UseFontFolder(fonts);
     std::remove(kv::ProfilePath().c_str());
   }

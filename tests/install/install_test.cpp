@@ -196,7 +196,7 @@ TEST_F(InstalledTree, ProjectAndKitFilesHaveTheirOwnTypes) {
   EXPECT_EQ(typeOfGlob, expected);
 
   // Installed straight into the prefix, the MIME database of the prefix was rebuilt and knows both.
-  if (!QFileInfo::exists("/usr/bin/update-mime-database")) GTEST_SKIP() << "no update-mime-database here";
+  if (!QFileInfo::exists("/usr/bin/update-mime-database")) GTEST_FAIL() << "no update-mime-database here (make test installs shared-mime-info)";
   QFile globs(QString::fromStdString(At("share/mime/globs2")));
   ASSERT_TRUE(globs.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(globs.readAll());

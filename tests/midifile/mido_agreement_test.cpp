@@ -131,7 +131,7 @@ void FillSong(Document& doc, const SongCase& c, unsigned seed) {
 
 TEST(MidoAgreement, ExportedFilesParseWithTheSameNotesAtTheSameTicks) {
   const std::string python = PythonWithMido();
-  if (python.empty()) GTEST_SKIP() << "python3 with mido is not installed";
+  if (python.empty()) GTEST_FAIL() << "python3 with mido is not installed (make test installs python3-mido)";
   const std::string script = kvtest::SourceDir() + "/tests/midifile/check_with_mido.py";
   kvtest::TempDir dir;
   const SongCase cases[] = {{120, 16, 4, 10, 100}, {72, 16, 3, 10, 120}, {96, 3, 4, 1, 8},
@@ -149,7 +149,7 @@ TEST(MidoAgreement, ExportedFilesParseWithTheSameNotesAtTheSameTicks) {
       ASSERT_EQ(WriteMidiFile(doc, mid, format), ExportStatus::kOk);
       std::ofstream(expected) << ExpectedEvents(doc, format);
       const int rc = RunShell(python + " " + Quoted(script) + " " + Quoted(mid) + " " + Quoted(expected));
-      if (rc == kMidoMissing) GTEST_SKIP() << "mido is not installed";
+      if (rc == kMidoMissing) GTEST_FAIL() << "mido is not installed (make test installs python3-mido)";
       EXPECT_EQ(rc, 0);
     }
   }
@@ -158,7 +158,7 @@ TEST(MidoAgreement, ExportedFilesParseWithTheSameNotesAtTheSameTicks) {
 // The checker itself notices a disagreement, so a passing run above means something.
 TEST(MidoAgreement, CheckerRejectsAWrongTick) {
   const std::string python = PythonWithMido();
-  if (python.empty()) GTEST_SKIP() << "python3 with mido is not installed";
+  if (python.empty()) GTEST_FAIL() << "python3 with mido is not installed (make test installs python3-mido)";
   const std::string script = kvtest::SourceDir() + "/tests/midifile/check_with_mido.py";
   kvtest::TempDir dir;
   Document doc;

@@ -76,7 +76,7 @@ FileSummary Summarize(const fs::path& path) {
 
 TEST(SmfCorpus, EveryFileIsReadAndImportedSafely) {
   const auto files = CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << CorpusDir();
+  if (files.empty()) GTEST_FAIL() << "no corpus at " << CorpusDir();
   int opened = 0;
   int imported = 0;
   for (const auto& path : files) {
@@ -117,7 +117,7 @@ TEST(SmfCorpus, EveryFileIsReadAndImportedSafely) {
 
 // What chosen files hold, as their own documentation says.
 TEST(SmfCorpus, KnownFilesReadAsDocumented) {
-  if (!fs::exists(CorpusDir())) GTEST_SKIP() << "no corpus at " << CorpusDir();
+  if (!fs::exists(CorpusDir())) GTEST_FAIL() << "no corpus at " << CorpusDir();
   const auto at = [](const char* name) { return Summarize(CorpusDir() / name); };
 
   const FileSummary noEot = at("mido-vectors/single-message-no-eot.mid");
@@ -164,7 +164,7 @@ TEST(SmfCorpus, KnownFilesReadAsDocumented) {
 
 TEST(SmfCorpus, PercussionFileImportsOnChannel10) {
   const fs::path path = CorpusDir() / "jazz-soft/midi/test-all-gm-percussion.mid";
-  if (!fs::exists(path)) GTEST_SKIP() << "no corpus at " << CorpusDir();
+  if (!fs::exists(path)) GTEST_FAIL() << "no corpus at " << CorpusDir();
   Document doc;
   kvtest::UseTestKit(doc);  // keys 36 to 60
   doc.patternCount = 1;

@@ -130,7 +130,7 @@ std::string ImportResultText(const fs::path& file, int channel, const kvtest::Te
 }
 
 TEST(SmfCorpusImport, EveryFileImportsOrIsRefusedClearly) {
-  if (!fs::is_directory(CorpusDir())) GTEST_SKIP() << "no shared SMF corpus at " << CorpusDir();
+  if (!fs::is_directory(CorpusDir())) GTEST_FAIL() << "no shared SMF corpus at " << CorpusDir();
   std::vector<fs::path> files;
   for (const auto& e : fs::recursive_directory_iterator(CorpusDir()))
     if (e.is_regular_file()) files.push_back(e.path());

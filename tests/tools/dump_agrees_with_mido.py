@@ -2,7 +2,7 @@
 """kvtool dump against mido: for every file of the SMF corpus that mido reads, the two readers
 must give the same events with the same absolute ticks, kinds and bytes.
 
-Usage: dump_agrees_with_mido.py KVTOOL CORPUS_FOLDER. Exits 77 (skipped) without mido.
+Usage: dump_agrees_with_mido.py KVTOOL CORPUS_FOLDER. Exits 2 when mido or the corpus is missing: a broken set-up must not pass unseen.
 
 Where the two differ by design, the difference is named here and allowed only in that form:
 - mido does not stop at the end-of-track event: it lists whatever follows until the chunk's
@@ -30,7 +30,7 @@ try:
     from mido.midifiles.meta import build_meta_message
 except ImportError:
     print("mido is not installed")
-    sys.exit(77)
+    sys.exit(2)
 
 KIND_OF_TYPE = {
     "note_off": "note-off", "note_on": "note-on", "polytouch": "poly-pressure",
@@ -145,7 +145,7 @@ def main():
     kvtool, corpus = sys.argv[1], sys.argv[2]
     if not os.path.isdir(corpus):
         print("no corpus at %s" % corpus)
-        return 77
+        return 2
     compared = 0
     problems = []
     for folder, _, names in sorted(os.walk(corpus)):
