@@ -80,17 +80,7 @@ class Render : public ::testing::Test {
 };
 
 TEST_F(Render, EveryNoteStartsOnTheSampleWhereItsTickIsDue) {
-  // Closed hi-hat on every step at 121 BPM and 4 divisions: ticks 5466.9 samples apart, so they
-  // fall on every phase of the synthesizer's 64-sample blocks.
-  doc.kit.SetKey(0, 42);
-  for (int c = 0; c < 16; ++c) doc.store.Set(0, 0, c, 127);
-  // A quiet crash cymbal rings under them all the time, so the synthesizer is never idle.
-  doc.kit.SetKey(1, 49);
-  doc.store.Set(0, 1, 0, 6);
-  args.divisionsPerBeat = 4;
-  args.tempo = 121;
-  args.mode = kv::PLAY_PATTERN;
-  options.passes = 2;
+  HiHatOnEveryStep();
   kv::RenderedAudio audio;
   std::string error;
   ASSERT_TRUE(kv::RenderPlayback(args, options, audio, error)) << error;
