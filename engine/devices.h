@@ -1,6 +1,7 @@
 // The engine's device list: output and input devices by product name. Output device -1 is the
 // built-in synthesizer (where the old MIDI mapper was: always there, always listed first); with
-// KVPRO_VIRTUAL_MIDI=1 the loopback devices come next; then every RtMidi port of the system.
+// KVPRO_VIRTUAL_MIDI=1 the loopback devices come next; then the RtMidi ports of the system (the ALSA
+// sequencer here), then the JACK MIDI ports while a JACK server runs, under their full names.
 #pragma once
 
 #include <memory>
@@ -15,12 +16,13 @@ namespace kv {
 
 inline constexpr const char* kBuiltInSynthName = "Built-in Synthesizer";
 
-enum class DeviceKind { BuiltInSynth, Loopback, RtMidi };
+enum class DeviceKind { BuiltInSynth, Loopback, RtMidi, JackMidi };
 
 struct DeviceInfo {
   std::string name;
   DeviceKind kind = DeviceKind::RtMidi;
   RtMidiPort port;  // RtMidi devices only
+  std::string jackPort;  // JACK devices only: the full port name
 };
 
 // UI thread. Entry 0 is device -1 (the built-in synthesizer); entry i is device i - 1.

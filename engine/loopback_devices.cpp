@@ -115,7 +115,7 @@ bool LoopbackInputSend(std::uint8_t status, std::uint8_t data1, std::uint8_t dat
   const InputCallback callback = inputCallback.load();
   if (!callback || !inputStarted.load()) return false;
   const MidiMessage m = MidiMessage::Short(status, data1, data2);
-  callback(MIM_DATA, m.Packed(), 0);
+  callback(MIM_DATA, m.Packed(), SteadyNowNs());
   return true;
 }
 

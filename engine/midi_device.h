@@ -23,8 +23,9 @@ class OutputDevice {
 };
 
 // Called on the input driver's thread for every short message, in the shape of the old MIDI input
-// callback: message code (MIM_DATA), the packed message and the driver's time stamp in ms.
-using InputCallback = void (*)(std::uint32_t messageCode, std::uint32_t packedMessage, std::uint32_t timeStamp);
+// callback: message code (MIM_DATA), the packed message, and when it arrived on the steady clock
+// (ns) as exactly as the driver knows it (JACK: the time of the event's frame).
+using InputCallback = void (*)(std::uint32_t messageCode, std::uint32_t packedMessage, std::int64_t arrivedNs);
 inline constexpr std::uint32_t MIM_DATA = 963;
 
 class InputDevice {

@@ -197,8 +197,8 @@ void OnTick(void*, std::uint64_t, std::int64_t dueNs) {
   }
 }
 
-void InputToRecorder(std::uint32_t code, std::uint32_t packed, std::uint32_t timeStamp) {
-  MIDIRECFUNC(0, code, 0, packed, timeStamp);
+void InputToRecorder(std::uint32_t code, std::uint32_t packed, std::int64_t arrivedNs) {
+  ReceiveInput(Engine(), code, packed, arrivedNs);
 }
 
 }  // namespace

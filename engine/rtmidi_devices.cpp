@@ -14,6 +14,7 @@
 #include "engine/bounded_queue.h"
 #include "engine/engine_errors.h"
 #include "engine/jack_watch.h"
+#include "engine/periodic_timer.h"
 
 namespace kv {
 
@@ -202,7 +203,7 @@ class RtMidiInputDevice final : public InputDevice {
     MidiMessage m;
     for (std::size_t i = 0; i < n; ++i) m.bytes[i] = (*message)[i];
     m.size = static_cast<std::uint8_t>(n);
-    self->callback_(MIM_DATA, m.Packed(), 0);
+    self->callback_(MIM_DATA, m.Packed(), SteadyNowNs());
   }
 
   InputCallback callback_;
@@ -237,6 +238,10 @@ void MakeNamesUnique(std::vector<std::string>& names) {
     const int count = ++seen[n];
     if (count > 1) n += " #" + std::to_string(count);
   }
+}
+
+bool IsJackPort(const RtMidiPort& port) {
+  return port.api == RtMidi::UNIX_JACK;
 }
 
 std::vector<RtMidiPort> ListRtMidiOutputs() {

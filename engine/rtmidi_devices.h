@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/kvlib2_export.h"
 #include "engine/midi_device.h"
 
 namespace kv {
@@ -19,13 +20,17 @@ struct RtMidiPort {
 };
 
 // UI thread. Every output (destination) and input (source) port of every compiled API, in API
-// order, without the engine's own ports.
-std::vector<RtMidiPort> ListRtMidiOutputs();
+// order, without the engine's own ports. The device list takes JACK ports from the engine's own
+// JACK device; RtMidi's JACK ports stay reachable for comparison (the timing benchmark).
+KVLIB2_EXPORT std::vector<RtMidiPort> ListRtMidiOutputs();
 std::vector<RtMidiPort> ListRtMidiInputs();
 
 // UI thread. Opens the port again found by its stable name; error is an MMSYSERR code on failure.
-std::unique_ptr<OutputDevice> OpenRtMidiOutput(const RtMidiPort& port, int& error);
+KVLIB2_EXPORT std::unique_ptr<OutputDevice> OpenRtMidiOutput(const RtMidiPort& port, int& error);
 std::unique_ptr<InputDevice> OpenRtMidiInput(const RtMidiPort& port, InputCallback callback, int& error);
+
+// Whether the port is one of RtMidi's JACK ports.
+KVLIB2_EXPORT bool IsJackPort(const RtMidiPort& port);
 
 // The name without the volatile client:port numbers ALSA appends ("USB MIDI 1 24:0" -> "USB MIDI 1").
 std::string StablePortName(const std::string& raw);

@@ -2,9 +2,16 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,10 +19,12 @@ namespace kvtest {
 
 namespace {
 
-int RunAndWait(const char* path, char* const argv[]) {
+int RunAndWait(char* const argv[]) {
   const pid_t pid = fork();
   if (pid == 0) {
-    execvp(path, argv);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDERR_FILENO);
+    execvp(argv[0], argv);
     _exit(127);
   }
   if (pid < 0) return -1;
@@ -24,19 +33,45 @@ int RunAndWait(const char* path, char* const argv[]) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 }  // namespace
 
-JackServer::JackServer() {
-  name_ = "kvtest-" + std::to_string(getpid());
+std::string OwnJackServerName() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::string folder = exe.parent_path().string();
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (unsigned char c : folder) hash = (hash ^ c) * 16777619u;
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "%08x", hash);
+  return "kvtest-" + exe.filename().string() + "-" + suffix;
+}
+
+JackServer::JackServer(int periodFrames) {
+  name_ = OwnJackServerName();
+  log_ = (std::filesystem::temp_directory_path() / (name_ + ".log")).string();
   setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+  const std::string period = std::to_string(periodFrames);
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ == 0) {
-    // Keep the server quiet and out of the test's output.
-    freopen("/dev/null", "w", stdout);
-    freopen("/dev/null", "w", stderr);
-    execlp("jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256",
-           static_cast<char*>(nullptr));
+    // The server ends with the test program, however that ends, so none is ever left running.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(1);
+    const int out = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out >= 0) {
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+    }
+    execlp("jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p",
+           period.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   if (pid_ < 0) {
@@ -49,15 +84,24 @@ JackServer::JackServer() {
   char ten[] = "10";
   char* argv[] = {waitPath, w, t, ten, nullptr};
   for (int attempt = 0; attempt < 3 && !ready_; ++attempt) {
-    ready_ = RunAndWait("jack_wait", argv) == 0;
+    ready_ = RunAndWait(argv) == 0;
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      error_ = "jackd exited at start";
+      ready_ = false;
+      const std::string said = ReadAll(log_);
+      if (said.find("registry full") != std::string::npos)
+        error_ = "JACK's shared server registry is full: eight servers that died unclean hold every slot, so no "
+                 "JACK server can start on this machine (remove /dev/shm/jack-shm-registry once no JACK "
+                 "server runs). jackd said: " + said;
+      else if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        error_ = "jackd is not installed";
+      else
+        error_ = "jackd (server " + name_ + ") exited at start: " + said;
       return;
     }
   }
-  if (!ready_) error_ = "jackd did not answer within 30 s";
+  if (!ready_) error_ = "jackd (server " + name_ + ") did not answer within 30 s: " + ReadAll(log_);
 }
 
 void JackServer::Kill() {
@@ -71,6 +115,8 @@ void JackServer::Kill() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  // A server that ignores SIGTERM for 5 s is hung. Its registry slot carries the program's fixed
+  // name, so the next run takes it over.
   kill(pid_, SIGKILL);
   int status = 0;
   waitpid(pid_, &status, 0);
@@ -79,6 +125,8 @@ void JackServer::Kill() {
 
 JackServer::~JackServer() {
   Kill();
+  std::error_code ec;
+  std::filesystem::remove(log_, ec);
 }
 
 }  // namespace kvtest

@@ -1,4 +1,6 @@
-// A JACK server of the test's own (dummy driver, its own name), started and stopped by its PID.
+// A JACK server of the program's own (dummy driver), started and stopped by its PID. Its name is
+// fixed per program and per build tree: a run after a crash takes over the registry slot its
+// predecessor left, and two build trees running the same test at once never meet.
 #pragma once
 
 #include <string>
@@ -9,22 +11,28 @@ namespace kvtest {
 
 class JackServer {
  public:
-  // Starts `jackd --no-realtime -d dummy -r 48000 -p 256` under a unique server name, sets
-  // JACK_DEFAULT_SERVER for this process and waits until the server answers.
-  JackServer();
+  // Starts `jackd --no-realtime -d dummy -r 48000 -p periodFrames` under the program's server
+  // name, sets JACK_DEFAULT_SERVER for this process and waits until the server answers.
+  explicit JackServer(int periodFrames = 256);
   ~JackServer();
   bool Running() const { return pid_ > 0 && ready_; }
+  // Why the server is not running, with what jackd said (a full server registry named as such).
   const std::string& Error() const { return error_; }
+  const std::string& Name() const { return name_; }
   // Ends the server while clients are connected, as a user quitting it or a crash would. SIGTERM,
-  // not SIGKILL: a killed server stays in JACK's shared registry, and after eight of them no
-  // server can start on the machine any more.
+  // so the server leaves JACK's shared registry cleanly.
   void Kill();
 
  private:
   pid_t pid_ = -1;
   bool ready_ = false;
   std::string name_;
+  std::string log_;
   std::string error_;
 };
+
+// The server name of this program in this build tree: the program's name and a short hash of the
+// folder it runs from.
+std::string OwnJackServerName();
 
 }  // namespace kvtest

@@ -1,18 +1,17 @@
-// The real MIDI stack: a JACK server of the test's own (dummy driver), RtMidi JACK ports, and the
-// built-in synthesizer's JACK audio. Plays a pattern to a port and receives every note in order,
-// records from a port, survives the server dying mid-song, and checks where the synthesizer's
-// notes land in its audio.
+// The real MIDI stack: a JACK server of the program's own (dummy driver), the engine's JACK MIDI
+// device, and the built-in synthesizer's JACK audio. Plays a pattern to a port and receives every
+// note in order on its frame, records from a port with the steps the notes' frames fall on, echoes
+// them, ends the playback when the server dies or the port goes, and checks where the
+// synthesizer's notes land in its audio.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
-#include <rtmidi/RtMidi.h>
 
 #include "engine/builtin_synth.h"
 #include "engine/devices.h"
@@ -22,6 +21,7 @@
 #include "platform/profile.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/jack_server.h"
+#include "tests/engine/jack_test_clients.h"
 #include "tests/engine/notifier_sink.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,46 +34,16 @@ void Store(const char* key, const std::string& value) {
   kv::WriteProfileString("Midi Settings", key, value, kv::ProfilePath());
 }
 
-struct Received {
-  MidiMessage message;
-  std::int64_t atNs;
-};
-
-// A JACK MIDI port of the test's own that keeps what it receives.
-class Receiver {
- public:
-  Receiver() : in_(RtMidi::UNIX_JACK, "KvTest") {
-    in_.ignoreTypes(true, true, true);
-    in_.setCallback(&Receiver::OnMessage, this);
-    in_.openVirtualPort("in");
-  }
-  std::vector<Received> Messages() {
-    std::lock_guard lock(mutex_);
-    return messages_;
-  }
-  RtMidiIn& Port() { return in_; }
-
- private:
-  static void OnMessage(double, std::vector<unsigned char>* m, void* self) {
-    auto* r = static_cast<Receiver*>(self);
-    MidiMessage msg;
-    for (std::size_t i = 0; i < m->size() && i < 3; ++i) msg.bytes[i] = (*m)[i];
-    msg.size = static_cast<std::uint8_t>(std::min<std::size_t>(m->size(), 3));
-    std::lock_guard lock(r->mutex_);
-    r->messages_.push_back(
-        {msg, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                  .count()});
-  }
-  // Constructed before the port, whose thread may call back at once.
-  std::mutex mutex_;
-  std::vector<Received> messages_;
-  RtMidiIn in_;
-};
-
-std::string FindDevice(const std::vector<kv::DeviceInfo>& list, const std::string& part) {
+std::string FindDevice(const std::vector<kv::DeviceInfo>& list, const std::string& name) {
   for (const auto& d : list)
-    if (d.name.find(part) != std::string::npos) return d.name;
+    if (d.name == name) return d.name;
   return {};
+}
+
+constexpr double kFrameNs = 1e9 / 48000;
+
+bool IsAllNotesOff(const MidiMessage& m) {
+  return (m.bytes[0] & 0xF0) == 0xB0 && m.bytes[1] == 123;
 }
 
 class JackStack : public ::testing::Test {
@@ -84,7 +54,8 @@ class JackStack : public ::testing::Test {
     server = nullptr;
   }
   void SetUp() override {
-    if (!server->Running()) GTEST_SKIP() << "no JACK server: " << server->Error();
+    // A broken set-up must show: no server is a failure, never a skip.
+    ASSERT_TRUE(server->Running()) << "no JACK server: " << server->Error();
     std::remove(kv::ProfilePath().c_str());
     kv::ClearShownMessageBoxes();
     kv::SetUnscriptedMessageBoxAnswer(kv::IDOK);
@@ -108,6 +79,15 @@ class JackStack : public ::testing::Test {
     for (const auto& m : rig.output.sent) out.push_back(m.message);
     return out;
   }
+  // Waits until the monitor holds `count` messages.
+  static bool WaitForArrivals(const kvtest::FrameMonitor& monitor, std::size_t count, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (monitor.Arrivals().size() < count) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
 
   static kvtest::JackServer* server;
   kv::Document doc;
@@ -116,70 +96,130 @@ class JackStack : public ::testing::Test {
 
 kvtest::JackServer* JackStack::server = nullptr;
 
-TEST_F(JackStack, APatternPlayedToAJackPortArrivesCompleteAndInOrder) {
-  Receiver receiver;
-  const std::string name = FindDevice(kv::OutputDevices(), "KvTest:in");
-  ASSERT_FALSE(name.empty()) << "the test's port is not among the outputs";
-  Store("Output", name);
+TEST_F(JackStack, TheJackPortsAreListedUnderTheirFullNames) {
+  kvtest::FrameMonitor monitor("KvTest");
+  kvtest::Keyboard keyboard("KvTest keys");
+  const auto outputs = kv::OutputDevices();
+  const auto inputs = kv::InputDevices();
+  ASSERT_FALSE(FindDevice(outputs, "KvTest:in").empty());
+  ASSERT_FALSE(FindDevice(inputs, "KvTest keys:out").empty());
+  for (const auto& d : outputs) {
+    EXPECT_NE(d.name.rfind("KvPro ", 0), 0u) << "the engine's own port is listed: " << d.name;
+    if (d.name == "KvTest:in") {
+      EXPECT_EQ(d.kind, kv::DeviceKind::JackMidi);
+    }
+  }
+  // Listed once: RtMidi's JACK ports are not in the list beside the engine's own device.
+  EXPECT_EQ(std::count_if(outputs.begin(), outputs.end(), [](const auto& d) { return d.name == "KvTest:in"; }), 1);
+}
+
+TEST_F(JackStack, APatternPlayedToAJackPortArrivesCompleteInOrderAndOnTheGridWithinAFrame) {
+  kvtest::FrameMonitor monitor("KvTest");
+  Store("Output", FindDevice(kv::OutputDevices(), "KvTest:in"));
   for (int c = 0; c < 64; ++c) doc.store.Set(0, c % 25, c, static_cast<std::uint8_t>(1 + c));
   ASSERT_EQ(Play(kv::PLAY_PATTERN, 350, 16), 1);
-  std::this_thread::sleep_for(600ms);
+  std::this_thread::sleep_for(700ms);
   KVSTOPPLAY();
-  std::this_thread::sleep_for(100ms);
-  const auto got = receiver.Messages();
+  const auto got = monitor.Arrivals();
   std::vector<MidiMessage> messages;
-  std::vector<std::int64_t> tickTimes;
-  for (const auto& r : got) {
-    messages.push_back(r.message);
-    if (r.message.bytes[1] == 123) tickTimes.push_back(r.atNs);
+  std::vector<kvtest::Arrival> ticks;
+  for (const auto& a : got) {
+    messages.push_back(a.message);
+    if (IsAllNotesOff(a.message)) ticks.push_back(a);
   }
-  const int ticks = static_cast<int>(tickTimes.size());
-  ASSERT_GE(ticks, 20);  // 56 due in 600 ms; fewer under a sanitizer
+  ASSERT_GE(ticks.size(), 20u);  // 65 due in 700 ms; fewer under a sanitizer
   ASSERT_GE(messages.size(), 2u);
   // Every column holds one hit whose loudness is the column + 1: the first note says which tick
-  // arrived first. Under ThreadSanitizer the test's own JACK client starts so slowly that the
-  // first ticks go by before it listens; everything from there on must still be complete.
+  // arrived first. Under ThreadSanitizer the test's own client starts so slowly that the first
+  // ticks go by before it listens; everything from there on must still be complete. The stop
+  // comes in the middle of a tick's lookahead: what was sent still arrives, whole and in order.
   int first = 0;
 #if defined(__SANITIZE_THREAD__)
   first = messages[1].bytes[2] - 1;
 #endif
-  auto expected = Expected(first + ticks, 16);
+  auto expected = Expected(first + static_cast<int>(ticks.size()), 16);
   expected.erase(expected.begin(), expected.begin() + 2 * first);
   EXPECT_EQ(messages, expected);
-  // RtMidi's JACK output delivers at the next period: arrivals jitter by about one period (5.3 ms),
-  // and a loaded machine adds a few more periods to that; the bound only catches a drifting clock.
+  // Each tick's messages share its frame, and the ticks keep the exact grid: tick k is due k
+  // periods after the first, and arrives at the frame its due time falls in.
   const double period = 60e9 / 5600;
-  for (int k = 1; k < ticks; ++k) {
-    const double expected = tickTimes[0] + k * period;
-    EXPECT_LT(std::abs(static_cast<double>(tickTimes[static_cast<std::size_t>(k)]) - expected), 30e6) << "tick " << k;
+  std::uint64_t frame = 0;
+  std::size_t k = 0;
+  double worst = 0;
+  for (const auto& a : got) {
+    if (IsAllNotesOff(a.message)) {
+      frame = a.frame;
+      const double error = static_cast<double>(a.atNs - ticks[0].atNs) - static_cast<double>(k++) * period;
+      worst = std::max(worst, std::abs(error));
+    } else {
+      EXPECT_EQ(a.frame, frame) << "a note left its tick's frame";
+    }
   }
+  std::printf("%zu ticks over JACK, worst distance from the grid %.1f us (a frame is %.1f us)\n", ticks.size(),
+              worst / 1000, kFrameNs / 1000);
+  EXPECT_LT(worst, kFrameNs + 2000) << "a tick missed its frame";
 }
 
-TEST_F(JackStack, NotesFromAJackPortAreRecordedWithTheirStep) {
-  Receiver receiver;
-  RtMidiOut keyboard(RtMidi::UNIX_JACK, "KvTest keys");
-  keyboard.openVirtualPort("out");
-  std::this_thread::sleep_for(50ms);
+TEST_F(JackStack, NotesFromAJackPortAreRecordedOnTheStepOfTheirFrameAndEchoed) {
+  kvtest::FrameMonitor monitor("KvTest");
+  kvtest::Keyboard keyboard("KvTest keys");
   Store("Output", FindDevice(kv::OutputDevices(), "KvTest:in"));
   const std::string input = FindDevice(kv::InputDevices(), "KvTest keys:out");
   ASSERT_FALSE(input.empty()) << "the test's keyboard is not among the inputs";
   Store("Input", input);
   Store("Midi Thru", "ON");
   ASSERT_EQ(Play(kv::PLAY_RECORD, 60, 2), 1);  // 500 ms per step
-  std::this_thread::sleep_for(700ms);          // the tick of step 0 has played, step 1 comes at 1 s
-  const unsigned char note[] = {0x99, 36, 100};
-  keyboard.sendMessage(note, 3);
+  // The first tick (step 0) tells where the grid lies; the next one is due 500 ms later. One note
+  // just before it belongs to step 0, one just after to step 1: the frame decides, not the moment
+  // the input thread sees the note (up to a period earlier).
+  ASSERT_TRUE(WaitForArrivals(monitor, 1, 3000ms));
+  const std::int64_t step1 = monitor.Arrivals()[0].atNs + 500'000'000;
+  const std::int64_t before = step1 - 1'000'000, after = step1 + 1'000'000;
+  keyboard.PlayAt(MidiMessage::Short(0x99, 36, 100), before);
+  keyboard.PlayAt(MidiMessage::Short(0x99, 38, 90), after);
   ASSERT_TRUE(sink.WaitForMessage(kv::WMU_RECORD_NOTE, 2000ms));
+  std::this_thread::sleep_for(100ms);
   KVSTOPPLAY();
-  std::this_thread::sleep_for(50ms);
-  for (const auto& item : sink.Items()) {
-    if (item.message != kv::WMU_RECORD_NOTE) continue;
-    EXPECT_EQ(item.wParam, 0u);
-    EXPECT_EQ(item.lParam, kvtest::MakeLong(36, 100));
-  }
+  std::vector<std::pair<std::uintptr_t, std::intptr_t>> recorded;
+  for (const auto& item : sink.Items())
+    if (item.message == kv::WMU_RECORD_NOTE) recorded.emplace_back(item.wParam, item.lParam);
+  const std::vector<std::pair<std::uintptr_t, std::intptr_t>> wanted = {{0u, kvtest::MakeLong(36, 100)},
+                                                                         {1u, kvtest::MakeLong(38, 90)}};
+  EXPECT_EQ(recorded, wanted);
+  // Thru echoes each note once, stamped with its frame: in the same cycle or at the start of the
+  // next, never later (give or take JACK's estimate of the next cycle's start, well under 1 ms).
+  const std::int64_t played[] = {before, after};
   int echoes = 0;
-  for (const auto& r : receiver.Messages()) echoes += r.message == MidiMessage::Short(0x99, 36, 100);
-  EXPECT_EQ(echoes, 1) << "thru echoes the note to the output";
+  for (const auto& a : monitor.Arrivals()) {
+    if (a.message.bytes[0] != 0x99) continue;
+    ASSERT_LT(echoes, 2) << "a note was echoed twice";
+    const std::int64_t delay = a.atNs - played[echoes++];
+    EXPECT_GT(delay, -static_cast<std::int64_t>(kFrameNs) - 2000);
+    EXPECT_LT(delay, a.cycleNs + 1'000'000);
+  }
+  EXPECT_EQ(echoes, 2) << "thru echoes every note to the output";
+}
+
+TEST_F(JackStack, APortRemovedMidSongEndsThePlaybackWithAMessage) {
+  kvtest::FrameMonitor monitor("KvTest gone");
+  Store("Output", FindDevice(kv::OutputDevices(), "KvTest gone:in"));
+  doc.songVector.fill(7);
+  kv::FillSongPlayBuffer(doc);
+  for (int c = 0; c < 64; ++c) doc.store.Set(6, 0, c, 90);
+  ASSERT_EQ(KVPLAYBACK(doc.store.Data(), doc.kit.entries.data(), 16, 350, kv::PLAY_SONG, &doc.currentPattern, 10, 4,
+                       doc.stepTable.data(), doc.songPlayBuffer.data(), 0),
+            1);
+  ASSERT_TRUE(WaitForArrivals(monitor, 1, 3000ms));
+  const auto removed = std::chrono::steady_clock::now();
+  monitor.RemovePort();
+  ASSERT_TRUE(sink.WaitForMessage(kv::WMU_PLAY_STOPPED, 5000ms)) << "the playback went on without its port";
+  kv::WaitForRetiredPlayback();
+  EXPECT_LT(std::chrono::steady_clock::now() - removed, 2s);
+  EXPECT_EQ(kv::Engine().playing.load(), 0);
+  bool told = false;
+  for (const auto& item : sink.Items())
+    told |= item.kind == kv::NotifierItem::Kind::Error && item.message == kv::kErrorDeviceLost;
+  EXPECT_TRUE(told);
 }
 
 // The built-in synthesizer through JACK audio: its notes land on the tick grid in the samples.
@@ -319,7 +359,7 @@ TEST_F(JackStack, ABadSoundFontIsReportedOnceAndTheDefaultFontPlaysInstead) {
 // Last: it kills the server.
 TEST_F(JackStack, ZZ_TheServerDyingMidSongEndsThePlaybackWithAMessage) {
   // Its client dies with the server and is never closed; kept reachable until the process ends.
-  static Receiver* const receiver = new Receiver;
+  static kvtest::FrameMonitor* const monitor = new kvtest::FrameMonitor("KvTest");
   Store("Output", FindDevice(kv::OutputDevices(), "KvTest:in"));
   doc.songVector.fill(7);
   kv::FillSongPlayBuffer(doc);
@@ -327,8 +367,7 @@ TEST_F(JackStack, ZZ_TheServerDyingMidSongEndsThePlaybackWithAMessage) {
   ASSERT_EQ(KVPLAYBACK(doc.store.Data(), doc.kit.entries.data(), 16, 350, kv::PLAY_SONG, &doc.currentPattern, 10, 4,
                        doc.stepTable.data(), doc.songPlayBuffer.data(), 0),
             1);
-  std::this_thread::sleep_for(300ms);
-  ASSERT_FALSE(receiver->Messages().empty());
+  ASSERT_TRUE(WaitForArrivals(*monitor, 1, 3000ms));
   const auto killed = std::chrono::steady_clock::now();
   server->Kill();
   ASSERT_TRUE(sink.WaitForMessage(kv::WMU_PLAY_STOPPED, 5000ms)) << "the playback went on after its server died";

@@ -1,0 +1,315 @@
+#include "engine/jack_midi_devices.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include "engine/bounded_queue.h"
+#include "engine/engine_errors.h"
+#include "engine/jack_cycle_clock.h"
+#include "engine/periodic_timer.h"
+
+namespace kv {
+
+namespace {
+
+constexpr const char* kOutputClient = "KvPro Out";
+constexpr const char* kInputClient = "KvPro In";
+
+bool IsOwnPort(const char* name) {
+  return std::string_view(name).rfind("KvPro ", 0) == 0;
+}
+
+std::vector<std::string> ListPorts(unsigned long flags) {
+  std::vector<std::string> names;
+  jack_client_t* client = jack_client_open("KvPro list", JackNoStartServer, nullptr);
+  if (!client) return names;
+  if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags)) {
+    for (const char** p = ports; *p; ++p)
+      if (!IsOwnPort(*p)) names.emplace_back(*p);
+    jack_free(ports);
+  }
+  jack_client_close(client);
+  return names;
+}
+
+JackCycleClock CycleClock(jack_client_t* client, jack_nframes_t frames) {
+  jack_nframes_t currentFrames = 0;
+  jack_time_t currentUsecs = 0, nextUsecs = 0;
+  float periodUsecs = 0;
+  jack_get_cycle_times(client, &currentFrames, &currentUsecs, &nextUsecs, &periodUsecs);
+  return JackCycleClock::FromCycle(currentUsecs, nextUsecs, frames, SteadyNowNs(), jack_get_time());
+}
+
+// One client of the engine's own with one MIDI port, connected to the user's port. It notices the
+// server dying (shutdown callback) and the user's port going away (a registration change, checked
+// by name on a watcher thread, and twice a second in case a notice is missed).
+class JackPortClient {
+ public:
+  virtual ~JackPortClient() = default;
+
+  bool Lost() const noexcept { return lost_.load(std::memory_order_acquire); }
+
+ protected:
+  // UI thread. Opens the client and its port; the subclass's process callback goes with `self`.
+  bool Open(const char* clientName, const std::string& peer, bool output, JackProcessCallback process, void* self,
+            int& error) {
+    peer_ = peer;
+    client_ = jack_client_open(clientName, JackNoStartServer, nullptr);
+    if (!client_) {
+      error = MMSYSERR_BADDEVICEID;
+      return false;
+    }
+    if (!jack_port_by_name(client_, peer.c_str())) {
+      error = MMSYSERR_BADDEVICEID;
+      return false;
+    }
+    port_ = jack_port_register(client_, output ? "out" : "in", JACK_DEFAULT_MIDI_TYPE,
+                               output ? JackPortIsOutput : JackPortIsInput, 0);
+    if (!port_ || jack_set_process_callback(client_, process, self) != 0) {
+      error = MMSYSERR_NOMEM;
+      return false;
+    }
+    jack_on_shutdown(client_, &JackPortClient::OnShutdown, this);
+    jack_set_port_registration_callback(client_, &JackPortClient::OnPortRegistration, this);
+    if (jack_activate(client_) != 0) {
+      error = MMSYSERR_ALLOCATED;
+      return false;
+    }
+    active_ = true;
+    const std::string own = jack_port_name(port_);
+    const int connected =
+        output ? jack_connect(client_, own.c_str(), peer.c_str()) : jack_connect(client_, peer.c_str(), own.c_str());
+    if (connected != 0 && connected != EEXIST) {
+      error = MMSYSERR_ALLOCATED;
+      return false;
+    }
+    // The server uses the graph with the new connection from the next cycle on.
+    const jack_nframes_t frames = jack_get_buffer_size(client_);
+    const jack_nframes_t rate = jack_get_sample_rate(client_);
+    if (rate > 0) std::this_thread::sleep_for(std::chrono::microseconds(2'000'000ULL * frames / rate));
+    watcher_ = std::thread([this] { WatchPeer(); });
+    error = MMSYSERR_NOERROR;
+    return true;
+  }
+
+  // UI thread, from the subclass's destructor: the process callback ends here.
+  void Close() {
+    if (watcher_.joinable()) {
+      {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+      }
+      wake_.notify_all();
+      watcher_.join();
+    }
+    if (!client_) return;
+    // After the server died the client is a shell that libjack cannot close safely: it is left
+    // to the process exit.
+    if (serverGone_.load(std::memory_order_acquire)) return;
+    if (active_) jack_deactivate(client_);
+    jack_client_close(client_);
+    client_ = nullptr;
+  }
+
+  jack_client_t* client_ = nullptr;
+  jack_port_t* port_ = nullptr;
+
+ private:
+  // JACK's notification thread.
+  static void OnShutdown(void* self) {
+    auto* c = static_cast<JackPortClient*>(self);
+    c->serverGone_.store(true, std::memory_order_release);
+    c->lost_.store(true, std::memory_order_release);
+  }
+  // JACK's notification thread: only wakes the watcher, which may call into libjack.
+  static void OnPortRegistration(jack_port_id_t, int registered, void* self) {
+    if (registered) return;
+    auto* c = static_cast<JackPortClient*>(self);
+    {
+      std::lock_guard lock(c->mutex_);
+      c->recheck_ = true;
+    }
+    c->wake_.notify_all();
+  }
+  // The watcher thread.
+  void WatchPeer() {
+    std::unique_lock lock(mutex_);
+    while (!closing_) {
+      wake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return closing_ || recheck_; });
+      if (closing_) break;
+      recheck_ = false;
+      lock.unlock();
+      if (!serverGone_.load(std::memory_order_acquire) && !jack_port_by_name(client_, peer_.c_str()))
+        lost_.store(true, std::memory_order_release);
+      lock.lock();
+    }
+  }
+
+  std::string peer_;
+  bool active_ = false;
+  std::atomic<bool> lost_{false};
+  std::atomic<bool> serverGone_{false};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool closing_ = false;
+  bool recheck_ = false;
+  std::thread watcher_;
+};
+
+class JackMidiOutput final : public OutputDevice, public JackPortClient {
+ public:
+  bool Open(const std::string& peer, int& error) {
+    return JackPortClient::Open(kOutputClient, peer, true, &JackMidiOutput::OnProcess, this, error);
+  }
+  ~JackMidiOutput() override {
+    // What is queued still reaches the port, in order, before the client closes: the end of a
+    // playback and its last notes are not cut off. Bounded, so a stalled server cannot hold the
+    // caller.
+    const std::int64_t giveUp = SteadyNowNs() + 2 * kJackMidiLookahead.count() + 400'000'000;
+    while (!JackPortClient::Lost() && SteadyNowNs() < giveUp &&
+           (queued_.load(std::memory_order_acquire) > 0 || SteadyNowNs() < lastDueNs_.load() + cycleNs_.load()))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Close();
+  }
+
+  // Timer and input threads: into the ring, for the process callback.
+  void Send(const MidiMessage& message, SteadyTime due) noexcept override {
+    const std::int64_t dueNs = ToNanoseconds(due);
+    queued_.fetch_add(1, std::memory_order_acq_rel);
+    if (!ring_.TryPush({message, dueNs})) {
+      queued_.fetch_sub(1, std::memory_order_acq_rel);
+      return;
+    }
+    std::int64_t last = lastDueNs_.load(std::memory_order_relaxed);
+    while (last < dueNs && !lastDueNs_.compare_exchange_weak(last, dueNs, std::memory_order_relaxed)) {
+    }
+  }
+  std::chrono::nanoseconds Lookahead() const noexcept override { return kJackMidiLookahead; }
+  bool Lost() const noexcept override { return JackPortClient::Lost(); }
+
+ private:
+  struct Timed {
+    MidiMessage message;
+    std::int64_t dueNs = 0;
+  };
+  struct AtFrame {
+    MidiMessage message;
+    std::int64_t frame = 0;
+  };
+
+  // JACK's process thread: never allocates, locks or blocks.
+  static int OnProcess(jack_nframes_t frames, void* self) {
+    static_cast<JackMidiOutput*>(self)->Process(frames);
+    return 0;
+  }
+  void Process(jack_nframes_t frames) {
+    void* buffer = jack_port_get_buffer(port_, frames);
+    jack_midi_clear_buffer(buffer);
+    const JackCycleClock clock = CycleClock(client_, frames);
+    cycleNs_.store(clock.lengthNs, std::memory_order_relaxed);
+    Timed item;
+    while (pendingCount_ < pending_.size() && ring_.TryPop(item)) pending_[pendingCount_++] = item;
+    // The messages due in this cycle, in the order they were sent, sorted stably by frame: an echo
+    // that is already late may go ahead of notes sent before it but due later.
+    std::size_t due = 0, kept = 0;
+    for (std::size_t i = 0; i < pendingCount_; ++i) {
+      const std::int64_t frame = clock.FrameOf(pending_[i].dueNs);
+      if (frame < static_cast<std::int64_t>(frames) && due < now_.size()) {
+        std::size_t at = due++;
+        while (at > 0 && now_[at - 1].frame > frame) {
+          now_[at] = now_[at - 1];
+          --at;
+        }
+        now_[at] = {pending_[i].message, frame};
+      } else {
+        pending_[kept++] = pending_[i];
+      }
+    }
+    pendingCount_ = kept;
+    for (std::size_t i = 0; i < due; ++i)
+      jack_midi_event_write(buffer, static_cast<jack_nframes_t>(now_[i].frame), now_[i].message.bytes,
+                            now_[i].message.size);
+    queued_.fetch_sub(static_cast<int>(due), std::memory_order_acq_rel);
+  }
+
+  // 350 BPM at 16 divisions with every line hit sends about 2,500 messages a second, 250 within the
+  // lookahead; what does not fit is dropped rather than blocking the timer.
+  BoundedQueue<Timed, 2048> ring_;
+  std::array<Timed, 4096> pending_{};
+  std::size_t pendingCount_ = 0;
+  std::array<AtFrame, 1024> now_{};
+  std::atomic<int> queued_{0};
+  std::atomic<std::int64_t> lastDueNs_{0};
+  std::atomic<std::int64_t> cycleNs_{0};
+};
+
+class JackMidiInput final : public InputDevice, public JackPortClient {
+ public:
+  explicit JackMidiInput(InputCallback callback) : callback_(callback) {}
+  bool Open(const std::string& peer, int& error) {
+    return JackPortClient::Open(kInputClient, peer, false, &JackMidiInput::OnProcess, this, error);
+  }
+  ~JackMidiInput() override {
+    Stop();
+    Close();
+  }
+  void Start() override { started_.store(true, std::memory_order_release); }
+  void Stop() override { started_.store(false, std::memory_order_release); }
+  bool Lost() const noexcept override { return JackPortClient::Lost(); }
+
+ private:
+  // JACK's process thread: the callback runs here, so it must not allocate or block either.
+  static int OnProcess(jack_nframes_t frames, void* self) {
+    static_cast<JackMidiInput*>(self)->Process(frames);
+    return 0;
+  }
+  void Process(jack_nframes_t frames) {
+    void* buffer = jack_port_get_buffer(port_, frames);
+    if (!started_.load(std::memory_order_acquire)) return;
+    const JackCycleClock clock = CycleClock(client_, frames);
+    const jack_nframes_t count = jack_midi_get_event_count(buffer);
+    for (jack_nframes_t i = 0; i < count; ++i) {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || event.size > 3) continue;
+      MidiMessage m;
+      for (std::size_t b = 0; b < event.size; ++b) m.bytes[b] = event.buffer[b];
+      m.size = static_cast<std::uint8_t>(event.size);
+      callback_(MIM_DATA, m.Packed(), clock.TimeOf(event.time));
+    }
+  }
+
+  InputCallback callback_;
+  std::atomic<bool> started_{false};
+};
+
+}  // namespace
+
+std::vector<std::string> ListJackMidiOutputs() {
+  return ListPorts(JackPortIsInput);
+}
+
+std::vector<std::string> ListJackMidiInputs() {
+  return ListPorts(JackPortIsOutput);
+}
+
+std::unique_ptr<OutputDevice> OpenJackMidiOutput(const std::string& portName, int& error) {
+  auto device = std::make_unique<JackMidiOutput>();
+  if (!device->Open(portName, error)) return nullptr;
+  return device;
+}
+
+std::unique_ptr<InputDevice> OpenJackMidiInput(const std::string& portName, InputCallback callback, int& error) {
+  auto device = std::make_unique<JackMidiInput>(callback);
+  if (!device->Open(portName, error)) return nullptr;
+  return device;
+}
+
+}  // namespace kv

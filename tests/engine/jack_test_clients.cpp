@@ -1,0 +1,130 @@
+#include "tests/engine/jack_test_clients.h"
+
+#include <chrono>
+#include <thread>
+
+#include <jack/midiport.h>
+
+namespace kvtest {
+
+namespace {
+
+std::int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+kv::JackCycleClock CurrentCycle(jack_client_t* client, jack_nframes_t frames) {
+  jack_nframes_t currentFrames = 0;
+  jack_time_t currentUsecs = 0, nextUsecs = 0;
+  float periodUsecs = 0;
+  jack_get_cycle_times(client, &currentFrames, &currentUsecs, &nextUsecs, &periodUsecs);
+  return kv::JackCycleClock::FromCycle(currentUsecs, nextUsecs, frames, SteadyNs(), jack_get_time());
+}
+
+FrameMonitor::FrameMonitor(const char* clientName) {
+  client_ = jack_client_open(clientName, JackNoStartServer, nullptr);
+  if (!client_) return;
+  port_.store(jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0));
+  jack_on_shutdown(client_, &FrameMonitor::OnShutdown, this);
+  jack_set_process_callback(client_, &FrameMonitor::Process, this);
+  jack_activate(client_);
+}
+
+FrameMonitor::~FrameMonitor() {
+  if (!client_ || serverGone_.load()) return;
+  jack_deactivate(client_);
+  jack_client_close(client_);
+}
+
+std::string FrameMonitor::PortName() const {
+  jack_port_t* port = port_.load();
+  return port ? jack_port_name(port) : std::string();
+}
+
+std::vector<Arrival> FrameMonitor::Arrivals() const {
+  const std::size_t n = std::min(count_.load(std::memory_order_acquire), arrivals_.size());
+  return std::vector<Arrival>(arrivals_.begin(), arrivals_.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+void FrameMonitor::RemovePort() {
+  jack_port_t* port = port_.exchange(nullptr);
+  // The process callback may still hold the old pointer for this cycle: let it finish.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  if (port) jack_port_unregister(client_, port);
+}
+
+bool FrameMonitor::ConnectFrom(const std::string& source) {
+  return client_ && jack_connect(client_, source.c_str(), PortName().c_str()) == 0;
+}
+
+int FrameMonitor::Process(jack_nframes_t frames, void* self) {
+  auto* m = static_cast<FrameMonitor*>(self);
+  jack_port_t* port = m->port_.load();
+  if (!port) return 0;
+  void* buffer = jack_port_get_buffer(port, frames);
+  const kv::JackCycleClock clock = CurrentCycle(m->client_, frames);
+  const jack_nframes_t first = jack_last_frame_time(m->client_);
+  std::size_t at = m->count_.load(std::memory_order_relaxed);
+  const jack_nframes_t events = jack_midi_get_event_count(buffer);
+  for (jack_nframes_t i = 0; i < events && at < m->arrivals_.size(); ++i) {
+    jack_midi_event_t e;
+    if (jack_midi_event_get(&e, buffer, i) != 0 || e.size == 0 || e.size > 3) continue;
+    Arrival& a = m->arrivals_[at++];
+    a.message = {};
+    for (std::size_t b = 0; b < e.size; ++b) a.message.bytes[b] = e.buffer[b];
+    a.message.size = static_cast<std::uint8_t>(e.size);
+    a.frame = static_cast<std::uint64_t>(first) + e.time;
+    a.atNs = clock.TimeOf(e.time);
+    a.cycleFrames = frames;
+    a.cycleNs = clock.lengthNs;
+  }
+  m->count_.store(at, std::memory_order_release);
+  return 0;
+}
+
+void FrameMonitor::OnShutdown(void* self) {
+  static_cast<FrameMonitor*>(self)->serverGone_.store(true);
+}
+
+Keyboard::Keyboard(const char* clientName) {
+  client_ = jack_client_open(clientName, JackNoStartServer, nullptr);
+  if (!client_) return;
+  port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  jack_set_process_callback(client_, &Keyboard::Process, this);
+  jack_activate(client_);
+}
+
+Keyboard::~Keyboard() {
+  if (!client_) return;
+  jack_deactivate(client_);
+  jack_client_close(client_);
+}
+
+std::string Keyboard::PortName() const {
+  return port_ ? jack_port_name(port_) : std::string();
+}
+
+void Keyboard::PlayAt(const kv::MidiMessage& message, std::int64_t atNs) {
+  while (armed_.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  message_ = message;
+  atNs_.store(atNs, std::memory_order_relaxed);
+  armed_.store(true, std::memory_order_release);
+}
+
+int Keyboard::Process(jack_nframes_t frames, void* self) {
+  auto* k = static_cast<Keyboard*>(self);
+  void* buffer = jack_port_get_buffer(k->port_, frames);
+  jack_midi_clear_buffer(buffer);
+  if (!k->armed_.load(std::memory_order_acquire)) return 0;
+  const kv::JackCycleClock clock = CurrentCycle(k->client_, frames);
+  const std::int64_t frame = clock.FrameOf(k->atNs_.load(std::memory_order_relaxed));
+  if (frame >= static_cast<std::int64_t>(frames)) return 0;
+  jack_midi_event_write(buffer, static_cast<jack_nframes_t>(frame), k->message_.bytes, k->message_.size);
+  k->armed_.store(false, std::memory_order_release);
+  return 0;
+}
+
+}  // namespace kvtest
