@@ -21,7 +21,7 @@ enum class DeviceKind { BuiltInSynth, Loopback, RtMidi, JackMidi };
 struct DeviceInfo {
   std::string name;
   DeviceKind kind = DeviceKind::RtMidi;
-  RtMidiPort port;  // RtMidi devices only
+  RtMidiPort port;       // RtMidi devices only
   std::string jackPort;  // JACK devices only: the full port name
 };
 

@@ -4,6 +4,7 @@
 // time source is, and at any period size or sample rate.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace kv {
@@ -13,15 +14,18 @@ struct JackCycleClock {
   std::int64_t lengthNs = 1;  // until the next cycle's first frame (JACK's filtered estimate)
   std::uint32_t frames = 1;   // frames in this cycle
 
-  // From JACK's cycle times and one simultaneous reading of both clocks.
+  // From JACK's cycle times and one simultaneous reading of both clocks. After a late wake-up JACK
+  // restarts its estimate and, for a cycle, the next cycle's start can lie anywhere: a length
+  // far from the nominal one (frames at `sampleRate`) is replaced by the nominal one.
   static JackCycleClock FromCycle(std::uint64_t currentUsecs, std::uint64_t nextUsecs, std::uint32_t frames,
-                                  std::int64_t steadyNowNs, std::uint64_t jackNowUsecs) {
+                                  std::uint32_t sampleRate, std::int64_t steadyNowNs, std::uint64_t jackNowUsecs) {
     JackCycleClock c;
     const std::int64_t steadyMinusJackNs = steadyNowNs - static_cast<std::int64_t>(jackNowUsecs) * 1000;
     c.startNs = static_cast<std::int64_t>(currentUsecs) * 1000 + steadyMinusJackNs;
-    const auto length = static_cast<std::int64_t>(nextUsecs - currentUsecs) * 1000;
-    c.lengthNs = length > 0 ? length : 1;
     c.frames = frames > 0 ? frames : 1;
+    const std::int64_t nominal = sampleRate > 0 ? static_cast<std::int64_t>(c.frames) * 1'000'000'000 / sampleRate : 1;
+    const auto length = static_cast<std::int64_t>(nextUsecs - currentUsecs) * 1000;
+    c.lengthNs = length > nominal / 2 && length < nominal * 2 ? length : std::max<std::int64_t>(nominal, 1);
     return c;
   }
 
@@ -33,9 +37,11 @@ struct JackCycleClock {
     return (ns - startNs) * frames / lengthNs;
   }
 
-  // The moment of frame `frame` of this cycle, on the steady clock.
+  // The middle of frame `frame` of this cycle, on the steady clock: half a frame from either edge,
+  // so that the moment read back by another client's reading of the two clocks (JACK's in whole
+  // microseconds) still lies in the same frame, and an echo stamped with it goes out there.
   std::int64_t TimeOf(std::uint32_t frame) const {
-    return startNs + static_cast<std::int64_t>(frame) * lengthNs / frames;
+    return startNs + (static_cast<std::int64_t>(2 * frame + 1) * lengthNs) / (2 * static_cast<std::int64_t>(frames));
   }
 };
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -13,7 +14,7 @@
 
 #include "engine/bounded_queue.h"
 #include "engine/engine_errors.h"
-#include "engine/jack_cycle_clock.h"
+#include "engine/jack_cycle_reading.h"
 #include "engine/periodic_timer.h"
 
 namespace kv {
@@ -38,14 +39,6 @@ std::vector<std::string> ListPorts(unsigned long flags) {
   }
   jack_client_close(client);
   return names;
-}
-
-JackCycleClock CycleClock(jack_client_t* client, jack_nframes_t frames) {
-  jack_nframes_t currentFrames = 0;
-  jack_time_t currentUsecs = 0, nextUsecs = 0;
-  float periodUsecs = 0;
-  jack_get_cycle_times(client, &currentFrames, &currentUsecs, &nextUsecs, &periodUsecs);
-  return JackCycleClock::FromCycle(currentUsecs, nextUsecs, frames, SteadyNowNs(), jack_get_time());
 }
 
 // One client of the engine's own with one MIDI port, connected to the user's port. It notices the
@@ -91,10 +84,13 @@ class JackPortClient {
       error = MMSYSERR_ALLOCATED;
       return false;
     }
-    // The server uses the graph with the new connection from the next cycle on.
-    const jack_nframes_t frames = jack_get_buffer_size(client_);
-    const jack_nframes_t rate = jack_get_sample_rate(client_);
-    if (rate > 0) std::this_thread::sleep_for(std::chrono::microseconds(2'000'000ULL * frames / rate));
+    // The server uses the graph with the new connection from a following cycle on: two cycles of
+    // the client's own (not a span of time, which a busy machine may stretch) before the first
+    // message goes out.
+    const std::uint64_t connectedAt = cycles_.load(std::memory_order_acquire);
+    const std::int64_t giveUp = SteadyNowNs() + 1'000'000'000;
+    while (cycles_.load(std::memory_order_acquire) < connectedAt + 2 && SteadyNowNs() < giveUp && !Lost())
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     watcher_ = std::thread([this] { WatchPeer(); });
     error = MMSYSERR_NOERROR;
     return true;
@@ -119,10 +115,14 @@ class JackPortClient {
     client_ = nullptr;
   }
 
+  // JACK's process thread, at the start of every cycle.
+  void CountCycle() noexcept { cycles_.fetch_add(1, std::memory_order_release); }
+
   jack_client_t* client_ = nullptr;
   jack_port_t* port_ = nullptr;
 
  private:
+  std::atomic<std::uint64_t> cycles_{0};
   // JACK's notification thread.
   static void OnShutdown(void* self) {
     auto* c = static_cast<JackPortClient*>(self);
@@ -211,9 +211,10 @@ class JackMidiOutput final : public OutputDevice, public JackPortClient {
     return 0;
   }
   void Process(jack_nframes_t frames) {
+    CountCycle();
     void* buffer = jack_port_get_buffer(port_, frames);
     jack_midi_clear_buffer(buffer);
-    const JackCycleClock clock = CycleClock(client_, frames);
+    const JackCycleClock clock = ReadCycleClock(client_, frames);
     cycleNs_.store(clock.lengthNs, std::memory_order_relaxed);
     Timed item;
     while (pendingCount_ < pending_.size() && ring_.TryPop(item)) pending_[pendingCount_++] = item;
@@ -233,11 +234,17 @@ class JackMidiOutput final : public OutputDevice, public JackPortClient {
         pending_[kept++] = pending_[i];
       }
     }
-    pendingCount_ = kept;
-    for (std::size_t i = 0; i < due; ++i)
-      jack_midi_event_write(buffer, static_cast<jack_nframes_t>(now_[i].frame), now_[i].message.bytes,
-                            now_[i].message.size);
-    queued_.fetch_sub(static_cast<int>(due), std::memory_order_acq_rel);
+    std::size_t written = 0;
+    while (written < due && jack_midi_event_write(buffer, static_cast<jack_nframes_t>(now_[written].frame),
+                                                  now_[written].message.bytes, now_[written].message.size) == 0)
+      ++written;
+    // A port buffer holds only so many events (a few dozen at 64 frames); after a stall the late
+    // ones are many. What does not fit goes first in the next cycle, still in order.
+    const std::size_t over = std::min(due - written, pending_.size() - kept);
+    for (std::size_t i = kept; i-- > 0;) pending_[i + over] = pending_[i];
+    for (std::size_t i = 0; i < over; ++i) pending_[i] = {now_[written + i].message, 0};
+    pendingCount_ = kept + over;
+    queued_.fetch_sub(static_cast<int>(due - over), std::memory_order_acq_rel);
   }
 
   // 350 BPM at 16 divisions with every line hit sends about 2,500 messages a second, 250 within the
@@ -272,9 +279,10 @@ class JackMidiInput final : public InputDevice, public JackPortClient {
     return 0;
   }
   void Process(jack_nframes_t frames) {
+    CountCycle();
     void* buffer = jack_port_get_buffer(port_, frames);
     if (!started_.load(std::memory_order_acquire)) return;
-    const JackCycleClock clock = CycleClock(client_, frames);
+    const JackCycleClock clock = ReadCycleClock(client_, frames);
     const jack_nframes_t count = jack_midi_get_event_count(buffer);
     for (jack_nframes_t i = 0; i < count; ++i) {
       jack_midi_event_t event;
@@ -291,6 +299,26 @@ class JackMidiInput final : public InputDevice, public JackPortClient {
 };
 
 }  // namespace
+
+JackCycleClock ReadCycleClock(jack_client_t* client, jack_nframes_t frames) {
+  jack_nframes_t currentFrames = 0;
+  jack_time_t currentUsecs = 0, nextUsecs = 0;
+  float periodUsecs = 0;
+  jack_get_cycle_times(client, &currentFrames, &currentUsecs, &nextUsecs, &periodUsecs);
+  std::int64_t bestGap = INT64_MAX, steadyNs = 0;
+  jack_time_t jackUsecs = 0;
+  for (int attempt = 0; attempt < 4 && bestGap > 2'000; ++attempt) {
+    const std::int64_t before = SteadyNowNs();
+    const jack_time_t jack = jack_get_time();
+    const std::int64_t after = SteadyNowNs();
+    if (after - before < bestGap) {
+      bestGap = after - before;
+      steadyNs = before + (after - before) / 2;
+      jackUsecs = jack;
+    }
+  }
+  return JackCycleClock::FromCycle(currentUsecs, nextUsecs, frames, jack_get_sample_rate(client), steadyNs, jackUsecs);
+}
 
 std::vector<std::string> ListJackMidiOutputs() {
   return ListPorts(JackPortIsInput);

@@ -70,8 +70,8 @@ JackServer::JackServer(int periodFrames) {
       dup2(out, STDOUT_FILENO);
       dup2(out, STDERR_FILENO);
     }
-    execlp("jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p",
-           period.c_str(), static_cast<char*>(nullptr));
+    execlp("jackd", "jackd", "-n", name_.c_str(), "--realtime", "-d", "dummy", "-r", "48000", "-p", period.c_str(),
+           static_cast<char*>(nullptr));
     _exit(127);
   }
   if (pid_ < 0) {
@@ -91,9 +91,11 @@ JackServer::JackServer(int periodFrames) {
       ready_ = false;
       const std::string said = ReadAll(log_);
       if (said.find("registry full") != std::string::npos)
-        error_ = "JACK's shared server registry is full: eight servers that died unclean hold every slot, so no "
-                 "JACK server can start on this machine (remove /dev/shm/jack-shm-registry once no JACK "
-                 "server runs). jackd said: " + said;
+        error_ =
+            "JACK's shared server registry is full: eight servers that died unclean hold every slot, so no "
+            "JACK server can start on this machine (remove /dev/shm/jack-shm-registry once no JACK "
+            "server runs). jackd said: " +
+            said;
       else if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
         error_ = "jackd is not installed";
       else

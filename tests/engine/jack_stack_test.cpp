@@ -16,6 +16,7 @@
 #include "engine/builtin_synth.h"
 #include "engine/devices.h"
 #include "engine/engine_errors.h"
+#include "engine/periodic_timer.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
@@ -39,8 +40,6 @@ std::string FindDevice(const std::vector<kv::DeviceInfo>& list, const std::strin
     if (d.name == name) return d.name;
   return {};
 }
-
-constexpr double kFrameNs = 1e9 / 48000;
 
 bool IsAllNotesOff(const MidiMessage& m) {
   return (m.bytes[0] & 0xF0) == 0xB0 && m.bytes[1] == 123;
@@ -101,21 +100,23 @@ TEST_F(JackStack, TheJackPortsAreListedUnderTheirFullNames) {
   kvtest::Keyboard keyboard("KvTest keys");
   const auto outputs = kv::OutputDevices();
   const auto inputs = kv::InputDevices();
-  ASSERT_FALSE(FindDevice(outputs, "KvTest:in").empty());
-  ASSERT_FALSE(FindDevice(inputs, "KvTest keys:out").empty());
+  // The names as JACK gave them (a client that is still leaving makes JACK add a suffix).
+  const std::string in = monitor.PortName(), out = keyboard.PortName();
+  ASSERT_FALSE(FindDevice(outputs, in).empty());
+  ASSERT_FALSE(FindDevice(inputs, out).empty());
   for (const auto& d : outputs) {
     EXPECT_NE(d.name.rfind("KvPro ", 0), 0u) << "the engine's own port is listed: " << d.name;
-    if (d.name == "KvTest:in") {
+    if (d.name == in) {
       EXPECT_EQ(d.kind, kv::DeviceKind::JackMidi);
     }
   }
   // Listed once: RtMidi's JACK ports are not in the list beside the engine's own device.
-  EXPECT_EQ(std::count_if(outputs.begin(), outputs.end(), [](const auto& d) { return d.name == "KvTest:in"; }), 1);
+  EXPECT_EQ(std::count_if(outputs.begin(), outputs.end(), [&](const auto& d) { return d.name == in; }), 1);
 }
 
 TEST_F(JackStack, APatternPlayedToAJackPortArrivesCompleteInOrderAndOnTheGridWithinAFrame) {
   kvtest::FrameMonitor monitor("KvTest");
-  Store("Output", FindDevice(kv::OutputDevices(), "KvTest:in"));
+  Store("Output", FindDevice(kv::OutputDevices(), monitor.PortName()));
   for (int c = 0; c < 64; ++c) doc.store.Set(0, c % 25, c, static_cast<std::uint8_t>(1 + c));
   ASSERT_EQ(Play(kv::PLAY_PATTERN, 350, 16), 1);
   std::this_thread::sleep_for(700ms);
@@ -140,43 +141,51 @@ TEST_F(JackStack, APatternPlayedToAJackPortArrivesCompleteInOrderAndOnTheGridWit
   auto expected = Expected(first + static_cast<int>(ticks.size()), 16);
   expected.erase(expected.begin(), expected.begin() + 2 * first);
   EXPECT_EQ(messages, expected);
-  // Each tick's messages share its frame, and the ticks keep the exact grid: tick k is due k
-  // periods after the first, and arrives at the frame its due time falls in.
-  const double period = 60e9 / 5600;
+  // Each tick's messages share its frame, and every tick arrives at the frame its due time falls
+  // in by JACK's clock in that cycle (the schedule starts where the engine's epoch is), give or take
+  // the rounding of two clients' readings of the clocks.
+  const auto schedule = kv::TickSchedule::ForTempo(kv::Engine().epochNs.load(), 350, 16);
   std::uint64_t frame = 0;
-  std::size_t k = 0;
-  double worst = 0;
+  std::uint64_t k = static_cast<std::uint64_t>(first);
+  std::int64_t worst = 0;
   for (const auto& a : got) {
     if (IsAllNotesOff(a.message)) {
       frame = a.frame;
-      const double error = static_cast<double>(a.atNs - ticks[0].atNs) - static_cast<double>(k++) * period;
+      const std::int64_t error = static_cast<std::int64_t>(a.frame) - a.FrameAt(schedule.DueNs(++k));
       worst = std::max(worst, std::abs(error));
     } else {
       EXPECT_EQ(a.frame, frame) << "a note left its tick's frame";
     }
   }
-  std::printf("%zu ticks over JACK, worst distance from the grid %.1f us (a frame is %.1f us)\n", ticks.size(),
-              worst / 1000, kFrameNs / 1000);
-  EXPECT_LT(worst, kFrameNs + 2000) << "a tick missed its frame";
+  std::printf("%zu ticks over JACK, worst arrival frame - due frame %lld\n", ticks.size(),
+              static_cast<long long>(worst));
+  EXPECT_LE(worst, 1) << "a tick missed its frame";
 }
 
 TEST_F(JackStack, NotesFromAJackPortAreRecordedOnTheStepOfTheirFrameAndEchoed) {
   kvtest::FrameMonitor monitor("KvTest");
   kvtest::Keyboard keyboard("KvTest keys");
-  Store("Output", FindDevice(kv::OutputDevices(), "KvTest:in"));
-  const std::string input = FindDevice(kv::InputDevices(), "KvTest keys:out");
+  Store("Output", FindDevice(kv::OutputDevices(), monitor.PortName()));
+  const std::string input = FindDevice(kv::InputDevices(), keyboard.PortName());
   ASSERT_FALSE(input.empty()) << "the test's keyboard is not among the inputs";
   Store("Input", input);
   Store("Midi Thru", "ON");
   ASSERT_EQ(Play(kv::PLAY_RECORD, 60, 2), 1);  // 500 ms per step
-  // The first tick (step 0) tells where the grid lies; the next one is due 500 ms later. One note
-  // just before it belongs to step 0, one just after to step 1: the frame decides, not the moment
-  // the input thread sees the note (up to a period earlier).
+  // The second tick (step 1) is due 1 s after the engine's epoch. One note just before it belongs
+  // to step 0, one just after to step 1: the frame decides, not the moment the input thread sees
+  // the note (up to a period earlier).
   ASSERT_TRUE(WaitForArrivals(monitor, 1, 3000ms));
-  const std::int64_t step1 = monitor.Arrivals()[0].atNs + 500'000'000;
+  const std::int64_t step1 = kv::TickSchedule::ForTempo(kv::Engine().epochNs.load(), 60, 2).DueNs(2);
   const std::int64_t before = step1 - 1'000'000, after = step1 + 1'000'000;
-  keyboard.PlayAt(MidiMessage::Short(0x99, 36, 100), before);
-  keyboard.PlayAt(MidiMessage::Short(0x99, 38, 90), after);
+  std::uint64_t noteFrame[2] = {}, noteCycle[2] = {};
+  const MidiMessage notes[] = {MidiMessage::Short(0x99, 36, 100), MidiMessage::Short(0x99, 38, 90)};
+  const std::int64_t at[] = {before, after};
+  for (int i = 0; i < 2; ++i) {
+    keyboard.PlayAt(notes[i], at[i]);
+    while (!keyboard.Written()) std::this_thread::sleep_for(1ms);
+    noteFrame[i] = keyboard.WrittenFrame();
+    noteCycle[i] = keyboard.WrittenCycle();
+  }
   ASSERT_TRUE(sink.WaitForMessage(kv::WMU_RECORD_NOTE, 2000ms));
   std::this_thread::sleep_for(100ms);
   KVSTOPPLAY();
@@ -184,25 +193,27 @@ TEST_F(JackStack, NotesFromAJackPortAreRecordedOnTheStepOfTheirFrameAndEchoed) {
   for (const auto& item : sink.Items())
     if (item.message == kv::WMU_RECORD_NOTE) recorded.emplace_back(item.wParam, item.lParam);
   const std::vector<std::pair<std::uintptr_t, std::intptr_t>> wanted = {{0u, kvtest::MakeLong(36, 100)},
-                                                                         {1u, kvtest::MakeLong(38, 90)}};
+                                                                        {1u, kvtest::MakeLong(38, 90)}};
   EXPECT_EQ(recorded, wanted);
-  // Thru echoes each note once, stamped with its frame: in the same cycle or at the start of the
-  // next, never later (give or take JACK's estimate of the next cycle's start, well under 1 ms).
-  const std::int64_t played[] = {before, after};
+  // Thru echoes each note once, stamped with its frame: at that frame when the output's turn in
+  // the cycle comes after the input's, else at the first frame of the next cycle.
   int echoes = 0;
   for (const auto& a : monitor.Arrivals()) {
     if (a.message.bytes[0] != 0x99) continue;
     ASSERT_LT(echoes, 2) << "a note was echoed twice";
-    const std::int64_t delay = a.atNs - played[echoes++];
-    EXPECT_GT(delay, -static_cast<std::int64_t>(kFrameNs) - 2000);
-    EXPECT_LT(delay, a.cycleNs + 1'000'000);
+    const int i = echoes++;
+    EXPECT_EQ(a.message, notes[i]);
+    const bool sameFrame = a.frame == noteFrame[i];
+    const bool nextCycle = a.frame == a.cycleFrame && a.cycleFrame == noteCycle[i] + a.cycleFrames;
+    EXPECT_TRUE(sameFrame || nextCycle) << "note at frame " << noteFrame[i] << " (cycle " << noteCycle[i]
+                                        << "), echo at " << a.frame << " (cycle " << a.cycleFrame << ")";
   }
   EXPECT_EQ(echoes, 2) << "thru echoes every note to the output";
 }
 
 TEST_F(JackStack, APortRemovedMidSongEndsThePlaybackWithAMessage) {
   kvtest::FrameMonitor monitor("KvTest gone");
-  Store("Output", FindDevice(kv::OutputDevices(), "KvTest gone:in"));
+  Store("Output", FindDevice(kv::OutputDevices(), monitor.PortName()));
   doc.songVector.fill(7);
   kv::FillSongPlayBuffer(doc);
   for (int c = 0; c < 64; ++c) doc.store.Set(6, 0, c, 90);
@@ -360,7 +371,7 @@ TEST_F(JackStack, ABadSoundFontIsReportedOnceAndTheDefaultFontPlaysInstead) {
 TEST_F(JackStack, ZZ_TheServerDyingMidSongEndsThePlaybackWithAMessage) {
   // Its client dies with the server and is never closed; kept reachable until the process ends.
   static kvtest::FrameMonitor* const monitor = new kvtest::FrameMonitor("KvTest");
-  Store("Output", FindDevice(kv::OutputDevices(), "KvTest:in"));
+  Store("Output", FindDevice(kv::OutputDevices(), monitor->PortName()));
   doc.songVector.fill(7);
   kv::FillSongPlayBuffer(doc);
   for (int c = 0; c < 64; ++c) doc.store.Set(6, 0, c, 90);

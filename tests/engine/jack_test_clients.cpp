@@ -5,24 +5,9 @@
 
 #include <jack/midiport.h>
 
+#include "engine/jack_cycle_reading.h"
+
 namespace kvtest {
-
-namespace {
-
-std::int64_t SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
-
-kv::JackCycleClock CurrentCycle(jack_client_t* client, jack_nframes_t frames) {
-  jack_nframes_t currentFrames = 0;
-  jack_time_t currentUsecs = 0, nextUsecs = 0;
-  float periodUsecs = 0;
-  jack_get_cycle_times(client, &currentFrames, &currentUsecs, &nextUsecs, &periodUsecs);
-  return kv::JackCycleClock::FromCycle(currentUsecs, nextUsecs, frames, SteadyNs(), jack_get_time());
-}
 
 FrameMonitor::FrameMonitor(const char* clientName) {
   client_ = jack_client_open(clientName, JackNoStartServer, nullptr);
@@ -65,7 +50,7 @@ int FrameMonitor::Process(jack_nframes_t frames, void* self) {
   jack_port_t* port = m->port_.load();
   if (!port) return 0;
   void* buffer = jack_port_get_buffer(port, frames);
-  const kv::JackCycleClock clock = CurrentCycle(m->client_, frames);
+  const kv::JackCycleClock clock = kv::ReadCycleClock(m->client_, frames);
   const jack_nframes_t first = jack_last_frame_time(m->client_);
   std::size_t at = m->count_.load(std::memory_order_relaxed);
   const jack_nframes_t events = jack_midi_get_event_count(buffer);
@@ -80,6 +65,8 @@ int FrameMonitor::Process(jack_nframes_t frames, void* self) {
     a.atNs = clock.TimeOf(e.time);
     a.cycleFrames = frames;
     a.cycleNs = clock.lengthNs;
+    a.cycleFrame = first;
+    a.cycleStartNs = clock.startNs;
   }
   m->count_.store(at, std::memory_order_release);
   return 0;
@@ -119,10 +106,12 @@ int Keyboard::Process(jack_nframes_t frames, void* self) {
   void* buffer = jack_port_get_buffer(k->port_, frames);
   jack_midi_clear_buffer(buffer);
   if (!k->armed_.load(std::memory_order_acquire)) return 0;
-  const kv::JackCycleClock clock = CurrentCycle(k->client_, frames);
+  const kv::JackCycleClock clock = kv::ReadCycleClock(k->client_, frames);
   const std::int64_t frame = clock.FrameOf(k->atNs_.load(std::memory_order_relaxed));
   if (frame >= static_cast<std::int64_t>(frames)) return 0;
   jack_midi_event_write(buffer, static_cast<jack_nframes_t>(frame), k->message_.bytes, k->message_.size);
+  k->writtenCycle_ = jack_last_frame_time(k->client_);
+  k->writtenFrame_ = k->writtenCycle_ + static_cast<std::uint64_t>(frame);
   k->armed_.store(false, std::memory_order_release);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,15 +17,20 @@
 
 namespace kvtest {
 
-// The cycle being processed, on the steady clock. JACK's process thread.
-kv::JackCycleClock CurrentCycle(jack_client_t* client, jack_nframes_t frames);
-
 struct Arrival {
   kv::MidiMessage message;
   std::uint64_t frame = 0;  // JACK's frame counter: the cycle's first frame plus the event's offset
   std::int64_t atNs = 0;    // the time of that frame, on the steady clock
   std::uint32_t cycleFrames = 0;
-  std::int64_t cycleNs = 0;  // the cycle's length
+  std::int64_t cycleNs = 0;       // the cycle's length
+  std::uint64_t cycleFrame = 0;   // the cycle's first frame
+  std::int64_t cycleStartNs = 0;  // and its time
+
+  // The frame in which `ns` falls by this cycle's clock, before or after the cycle alike.
+  std::int64_t FrameAt(std::int64_t ns) const {
+    const double f = static_cast<double>(ns - cycleStartNs) * cycleFrames / static_cast<double>(cycleNs);
+    return static_cast<std::int64_t>(cycleFrame) + static_cast<std::int64_t>(std::floor(f));
+  }
 };
 
 class FrameMonitor {
@@ -62,8 +68,10 @@ class Keyboard {
   // Any thread: plays `message` at steady time `atNs` (at frame 0 of the next cycle when it is
   // past). One at a time: the next call waits until the last one has been written.
   void PlayAt(const kv::MidiMessage& message, std::int64_t atNs);
-  // Whether the last message has been written.
+  // Whether the last message has been written; then, at which frame, and the first frame of its cycle.
   bool Written() const { return !armed_.load(std::memory_order_acquire); }
+  std::uint64_t WrittenFrame() const { return writtenFrame_; }
+  std::uint64_t WrittenCycle() const { return writtenCycle_; }
 
  private:
   static int Process(jack_nframes_t frames, void* self);
@@ -72,6 +80,7 @@ class Keyboard {
   kv::MidiMessage message_;
   std::atomic<std::int64_t> atNs_{0};
   std::atomic<bool> armed_{false};
+  std::uint64_t writtenFrame_ = 0, writtenCycle_ = 0;
 };
 
 }  // namespace kvtest
