@@ -70,8 +70,8 @@ JackServer::JackServer(int periodFrames) {
       dup2(out, STDOUT_FILENO);
       dup2(out, STDERR_FILENO);
     }
-    execlp("jackd", "jackd", "-n", name_.c_str(), "--realtime", "-d", "dummy", "-r", "48000", "-p", period.c_str(),
-           static_cast<char*>(nullptr));
+    execlp("jackd", "jackd", "-n", name_.c_str(), "--realtime", "--sync", "-d", "dummy", "-r", "48000", "-p",
+           period.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   if (pid_ < 0) {
