@@ -17,6 +17,14 @@ std::string StoredName(const char* key) {
 
 }  // namespace
 
+bool ReadClockOutSetting() {
+  return GetProfileString(kMidiSection, "Clock Out", "OFF", ProfilePath(), 5) == "ON";
+}
+
+bool ReadClockInSetting() {
+  return GetProfileString(kMidiSection, "Clock In", "OFF", ProfilePath(), 5) == "ON";
+}
+
 std::int16_t FindOutputDevice(std::string& name) {
   const std::string stored = StoredName("Output");
   if (stored == kNoDevice) return DEVICE_NONE;

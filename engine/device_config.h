@@ -21,6 +21,11 @@ KVLIB2_EXPORT std::int16_t FindOutputDevice(std::string& name);
 // UI thread. The identifier of the stored input or DEVICE_NONE; refreshes midiThru from the file.
 KVLIB2_EXPORT std::int16_t FindInputDevice(std::string& name);
 
+// UI thread. Whether KVPRO.INI asks for MIDI clock out ("Clock Out=ON") or for following the
+// input's clock ("Clock In=ON"); absent means OFF.
+KVLIB2_EXPORT bool ReadClockOutSetting();
+KVLIB2_EXPORT bool ReadClockInSetting();
+
 struct OpenedOutput {
   std::unique_ptr<OutputDevice> device;
   std::string name;

@@ -58,6 +58,8 @@ DialogTemplate ConfiguraTemplate() {
           {"Selected:", -1, "static", SS_LEFT, 7, 86, 81, 8},
           {kNoDevice, IDC_INPUT_SELECTED, "static", SS_LEFT, 6, 98, 81, 11},
           {"Midi Thru (Rec Mode)", IDC_MIDI_THRU, "button", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 114, 82, 12},
+          {"Send MIDI Clock", IDC_SEND_CLOCK, "button", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 126, 82, 12},
+          {"Follow MIDI Clock", IDC_FOLLOW_CLOCK, "button", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 138, 82, 12},
           {"Output devices:", -1, "static", SS_LEFT, 100, 9, 84, 8},
           {"", IDC_OUTPUT_LIST, "listbox", kListStyle, 100, 18, 84, 68},
           {"Selected:", -1, "static", SS_LEFT, 102, 86, 81, 8},
@@ -91,6 +93,8 @@ void ConfigureDialog::OnInit() {
 
   SetChecked(this, IDC_MIDI_THRU, s.midiThru.load() != 0);
   ShowSoundFont();
+  SetChecked(this, IDC_SEND_CLOCK, ReadClockOutSetting());
+  SetChecked(this, IDC_FOLLOW_CLOCK, ReadClockInSetting());
 
   // A click makes a row current before it selects it, so the list's own notification comes too
   // early for a click; the selection itself says when the user has picked a row.
@@ -154,11 +158,13 @@ void ConfigureDialog::OnCommand(int id, int notification) {
       const bool thru = IsChecked(this, IDC_MIDI_THRU);
       WriteProfileString(kMidiSection, "Midi Thru", thru ? "ON" : "OFF", ProfilePath());
       Engine().midiThru.store(thru ? 1 : 0);
+      WriteProfileString(kMidiSection, "Clock Out", IsChecked(this, IDC_SEND_CLOCK) ? "ON" : "OFF", ProfilePath());
+      WriteProfileString(kMidiSection, "Clock In", IsChecked(this, IDC_FOLLOW_CLOCK) ? "ON" : "OFF", ProfilePath());
       EndDialog(1);
       break;
     }
     case IDCANCEL:
-      // Devices picked before Cancel stay written; only the thru setting is not saved.
+      // Devices picked before Cancel stay written; the check boxes are not saved.
       EndDialog(1);
       break;
     default:

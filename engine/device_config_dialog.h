@@ -19,6 +19,8 @@ inline constexpr int IDC_INPUT_SELECTED = 104;
 inline constexpr int IDC_MIDI_THRU = 105;
 inline constexpr int IDC_SOUND_FONT_NAME = 110;
 inline constexpr int IDC_SOUND_FONT_BUTTON = 111;
+inline constexpr int IDC_SEND_CLOCK = 106;
+inline constexpr int IDC_FOLLOW_CLOCK = 107;
 
 // The template; OK is the "ZkCtrl" picture button when that class is registered, a plain push
 // button otherwise (so the dialog can still be confirmed without the button library).

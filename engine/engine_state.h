@@ -26,6 +26,13 @@ struct EngineState {
   std::atomic<std::int16_t> playing{0};
   std::atomic<std::int16_t> inputOpen{0};
   std::atomic<std::int16_t> firstTickDone{0};
+  // MIDI clock out ("Clock Out" in KVPRO.INI), read at each KVPLAYBACK.
+  std::atomic<std::int16_t> clockOut{0};
+  // The timer's ticks per step and per clock of this playback (clock out: see midi_clock.h), and
+  // whether Start or Continue went out, so that exactly one Stop follows.
+  std::atomic<int> ticksPerStep{1};
+  std::atomic<int> ticksPerClock{0};
+  std::atomic<std::int16_t> clockStarted{0};
 
   // Playback fields, copied from the arguments of KVPLAYBACK.
   std::atomic<std::uint8_t*> patterns{nullptr};

@@ -7,6 +7,7 @@
 #include "engine/device_config.h"
 #include "engine/engine_api.h"
 #include "engine/engine_errors.h"
+#include "engine/midi_clock.h"
 #include "engine/midi_input.h"
 #include "engine/periodic_timer.h"
 #include "engine/ui_notifier.h"
@@ -178,7 +179,7 @@ void StopLibraryPlayback(EngineState&) {
   KVSTOPPLAY();
 }
 
-void OnTick(void*, std::uint64_t, std::int64_t dueNs) {
+void OnTick(void*, std::uint64_t tick, std::int64_t dueNs) {
   EngineState& s = Engine();
   Session* session = TheSessions().active.load(std::memory_order_acquire);
   if (!session) return;
@@ -190,6 +191,7 @@ void OnTick(void*, std::uint64_t, std::int64_t dueNs) {
     KVSTOPPLAY();
     return;
   }
+  if (!ClockTick(s, tick - 1)) return;
   if (session->song) {
     TickSong(s);
   } else {
@@ -270,6 +272,11 @@ std::int16_t KVPLAYBACK(std::uint8_t* patterns, KitEntry* kit, std::int16_t divi
   s.epochNs.store(now);
   s.stampState.store(0);
   s.tickDueNs.store(now);
+  s.clockOut.store(ReadClockOutSetting() ? 1 : 0);
+  s.clockStarted.store(0);
+  const ClockDivision division = ClockDivisionFor(divisionsPerBeat, s.clockOut.load() != 0);
+  s.ticksPerStep.store(division.ticksPerStep);
+  s.ticksPerClock.store(division.ticksPerClock);
   Notifier().EnsureStarted();
   Notifier().SetRetireHandler(&RetireOnNotifier);
   s.playing.store(1);
@@ -277,7 +284,8 @@ std::int16_t KVPLAYBACK(std::uint8_t* patterns, KitEntry* kit, std::int16_t divi
   all.current = std::move(session);
   all.active.store(running, std::memory_order_release);
   const auto early = running->output.device->Lookahead().count();
-  running->timer.Start(TickSchedule::ForTempo(now, tempo, divisionsPerBeat), early, &OnTick, nullptr);
+  running->timer.Start(TickSchedule::ForTempo(now, tempo, divisionsPerBeat * division.ticksPerStep), early, &OnTick,
+                       nullptr);
   if (mode == PLAY_RECORD) running->input.device->Start();
   return 1;
 }
@@ -294,6 +302,7 @@ void KVSTOPPLAY() {
     // join itself, so the notifier thread closes the devices, before the stop is announced.
     s.inputOpen.store(0);
     s.firstTickDone.store(0);
+    if (session->output.device) SendClockStop(s, *session->output.device, SteadyNowNs());
     session->retired.store(true, std::memory_order_release);
     session->timer.RequestStop();
     Notifier().PushRetire();
@@ -302,6 +311,7 @@ void KVSTOPPLAY() {
     if (all.current && all.current->input.device) all.current->input.device->Stop();
     s.inputOpen.store(0);
     if (all.current) all.current->timer.Stop();
+    if (all.current && all.current->output.device) SendClockStop(s, *all.current->output.device, SteadyNowNs());
     s.firstTickDone.store(0);
     all.active.store(nullptr, std::memory_order_release);
     s.output.store(nullptr, std::memory_order_release);

@@ -316,3 +316,70 @@ TEST(Kvlib2Resources, TheLibraryCarriesItsIcon) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConfigureDialogTest, TheClockBoxesShowTheFileAndOkWritesThem) {
+  struct Case {
+    const char* clockOut;  // nullptr: the key is absent, as in files from before
+    const char* clockIn;
+    bool shownOut, shownIn;
+    bool setOut, setIn;  // what the user leaves checked before OK
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, false, false, false, false},
+      {nullptr, nullptr, false, false, true, false},
+      {"ON", "OFF", true, false, true, true},
+      {"OFF", "ON", false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.clockOut ? c.clockOut : "absent") + " / " + (c.clockIn ? c.clockIn : "absent"));
+    std::remove(kv::ProfilePath().c_str());
+    if (c.clockOut) Store("Clock Out", c.clockOut);
+    if (c.clockIn) Store("Clock In", c.clockIn);
+    bool shownOut = !c.shownOut, shownIn = !c.shownIn;
+    Run([&](kv::TemplateDialog& d) {
+      shownOut = kv::IsChecked(&d, kv::IDC_SEND_CLOCK);
+      shownIn = kv::IsChecked(&d, kv::IDC_FOLLOW_CLOCK);
+      kv::SetChecked(&d, kv::IDC_SEND_CLOCK, c.setOut);
+      kv::SetChecked(&d, kv::IDC_FOLLOW_CLOCK, c.setIn);
+      d.Command(kv::IDOK);
+    });
+    EXPECT_EQ(shownOut, c.shownOut);
+    EXPECT_EQ(shownIn, c.shownIn);
+    EXPECT_EQ(Read("Clock Out"), c.setOut ? "ON" : "OFF");
+    EXPECT_EQ(Read("Clock In"), c.setIn ? "ON" : "OFF");
+    EXPECT_EQ(kv::ReadClockOutSetting(), c.setOut);
+    EXPECT_EQ(kv::ReadClockInSetting(), c.setIn);
+  }
+}
+
+TEST_F(ConfigureDialogTest, CancelLeavesTheClockKeysAsTheyWere) {
+  Run([&](kv::TemplateDialog& d) {
+    kv::SetChecked(&d, kv::IDC_SEND_CLOCK, true);
+    kv::SetChecked(&d, kv::IDC_FOLLOW_CLOCK, true);
+    d.Command(kv::IDCANCEL);
+  });
+  EXPECT_EQ(Read("Clock Out"), "(absent)");
+  EXPECT_EQ(Read("Clock In"), "(absent)");
+  EXPECT_FALSE(kv::ReadClockOutSetting());
+}
+
+TEST_F(ConfigureDialogTest, TheClockBoxesStandUnderTheThruBoxInsideTheDialog) {
+  QRect thru, send, follow, ok, dialog;
+  Run([&](kv::TemplateDialog& d) {
+    thru = d.Item(kv::IDC_MIDI_THRU)->geometry();
+    send = d.Item(kv::IDC_SEND_CLOCK)->geometry();
+    follow = d.Item(kv::IDC_FOLLOW_CLOCK)->geometry();
+    ok = d.Item(kv::IDOK)->geometry();
+    dialog = d.rect();
+    d.Command(kv::IDCANCEL);
+  });
+  EXPECT_EQ(send.left(), thru.left());
+  EXPECT_GE(send.top(), thru.bottom());
+  EXPECT_GE(follow.top(), send.bottom());
+  EXPECT_FALSE(follow.intersects(ok));
+  for (const QRect& r : {send, follow, ok}) EXPECT_TRUE(dialog.contains(r)) << "outside the dialog";
+}
+
+}  // namespace
