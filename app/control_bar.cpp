@@ -182,6 +182,15 @@ void ControlBar::ShowPlayIcon(const char* name) {
                                   : QStringLiteral("playing"));
 }
 
+void ControlBar::ShowClockWaiting(bool waiting) {
+  if (waiting) ShowPlayIcon("PLAY1");
+  if (QWidget* icon = FindControl(this, kPlayIndicator)) {
+    const QString text = waiting ? QStringLiteral("Waiting for MIDI clock") : QString();
+    icon->setToolTip(text);
+    icon->setAccessibleDescription(text);
+  }
+}
+
 int ControlBar::CheckedLoudness(int fallback) const {
   int loudness = fallback;
   for (const auto& b : kLoudnessButtons)

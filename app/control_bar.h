@@ -25,6 +25,8 @@ class ControlBar : public QWidget {
   void SetBeatField(int beat);
   void SetTempoField(int tempo);
   void ShowPlayIcon(const char* name);  // "AA_1", "PLAY1", "PLAY2"
+  // An armed playback that waits for an external clock's Start: the indicator says so.
+  void ShowClockWaiting(bool waiting);
   // The loudness of the checked button (30, 60, 90 or 127), or nullopt when none is checked.
   int CheckedLoudness(int fallback) const;
   // The channel list's selected index + 1.

@@ -291,6 +291,13 @@ bool FrameWindow::event(QEvent* e) {
     case WMU_PLAY_STOPPED:
       OnPlayStopped();
       break;
+    case WMU_CLOCK_WAITING:
+      controlBar_->ShowClockWaiting(m->wParam != 0);
+      break;
+    case WMU_CLOCK_TEMPO:
+      following_ = true;
+      controlBar_->SetTempoField(static_cast<int>(m->wParam));
+      break;
     default:
       break;
   }
@@ -321,6 +328,10 @@ void FrameWindow::OnPlayStopped() {
   doc_.playbackOn = false;
   controlBar_->SetBeatField(1);
   controlBar_->ShowPlayIcon("AA_1");
+  controlBar_->ShowClockWaiting(false);
+  // The field showed the followed tempo: it shows the document's own again.
+  if (following_) controlBar_->SetTempoField(doc_.tempo);
+  following_ = false;
   if (TakeUnknownKeyReport(doc_)) kv::ShowMessage(doc_, 100);
 }
 

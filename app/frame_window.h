@@ -95,6 +95,7 @@ class FrameWindow : public QMainWindow, public FrameServices {
   bool showsPatternMenu_ = false;
   bool playIconToggle_ = false;
   bool songStepArmed_ = false;
+  bool following_ = false;  // the tempo field shows a followed MIDI clock
   PatternWindow* activePattern_ = nullptr;
   // Undo and Redo by their keys while the frame's own menu, which has no Edit popup, is installed.
   std::vector<QAction*> undoKeys_;

@@ -18,6 +18,10 @@ inline constexpr int WMU_POSITION = 1225;      // lParam: beat from 1 (low word)
 inline constexpr int WMU_RECORD_NOTE = 1226;   // wParam: step; lParam: key (low word), velocity (high word)
 inline constexpr int WMU_SONG_STEP = 2735;     // frame to song window
 inline constexpr int WMU_PLAY_STOPPED = 2980;  // broadcast to every top-level window
+// Following an external MIDI clock: wParam 1 while armed and waiting for Start or Continue, 0 once
+// it runs; and the followed tempo (wParam, BPM) once a beat.
+inline constexpr int WMU_CLOCK_WAITING = 2981;
+inline constexpr int WMU_CLOCK_TEMPO = 2982;
 
 inline constexpr int DEVICE_NONE = 9000;
 

@@ -70,6 +70,10 @@ std::string EngineErrorText(int code) {
       return "The MIDI output device \"" + Detail(code) + "\" is no longer available. Playback has stopped.";
     case kErrorInputLost:
       return "The MIDI input device \"" + Detail(code) + "\" is no longer available. Playback has stopped.";
+    case kErrorClockLost:
+      return "The MIDI clock from \"" + Detail(kErrorInputLost) + "\" stopped for 2 seconds. Playback has stopped.";
+    case kErrorClockTempo:
+      return "The MIDI clock from \"" + Detail(kErrorInputLost) + "\" runs outside 8 to 350 BPM. Playback has stopped.";
     default:
       return "General error opening device.";
   }

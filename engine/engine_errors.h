@@ -22,6 +22,8 @@ inline constexpr int kErrorSynthNoAudio = 101;
 inline constexpr int kErrorSynthSoundFont = 102;
 inline constexpr int kErrorDeviceLost = 103;
 inline constexpr int kErrorInputLost = 104;
+inline constexpr int kErrorClockLost = 105;
+inline constexpr int kErrorClockTempo = 106;
 
 // The text for a code; the engine's own codes include the detail last set for them (which audio
 // outputs were tried, the device's name; for the sound font the whole SoundFontMessage).

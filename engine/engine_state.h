@@ -10,6 +10,8 @@
 
 namespace kv {
 
+class ClockFollower;
+
 // Where the tick and input functions post their window messages (WMU_POSITION, WMU_RECORD_NOTE,
 // WMU_PLAY_STOPPED). Called on the timer and input threads: must not allocate, block or call Qt.
 class UiPoster {
@@ -33,6 +35,11 @@ struct EngineState {
   std::atomic<int> ticksPerStep{1};
   std::atomic<int> ticksPerClock{0};
   std::atomic<std::int16_t> clockStarted{0};
+  // Following an external clock ("Clock In"): the follower of this playback, which takes the
+  // input's clock messages; and whether notes from the input are only thru and not recorded
+  // (pattern and song playback follow the input without recording from it).
+  std::atomic<ClockFollower*> follower{nullptr};
+  std::atomic<std::int16_t> followOnly{0};
 
   // Playback fields, copied from the arguments of KVPLAYBACK.
   std::atomic<std::uint8_t*> patterns{nullptr};

@@ -110,12 +110,16 @@ void SetLoopbackLost(bool value) {
 }
 
 bool LoopbackInputSend(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+  return LoopbackInputSendAt(status, data1, data2, SteadyNowNs());
+}
+
+bool LoopbackInputSendAt(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::int64_t arrivedNs) {
   // A test may drive the input while the UI thread stops the playback; the callback pointer and
   // the started flag are read once each, as a driver's thread would see them.
   const InputCallback callback = inputCallback.load();
   if (!callback || !inputStarted.load()) return false;
   const MidiMessage m = MidiMessage::Short(status, data1, data2);
-  callback(MIM_DATA, m.Packed(), SteadyNowNs());
+  callback(MIM_DATA, m.Packed(), arrivedNs);
   return true;
 }
 

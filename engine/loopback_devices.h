@@ -41,5 +41,8 @@ KVLIB2_EXPORT void SetLoopbackLost(bool lost);
 // Tests, any thread: delivers one short message from the loopback input, as a driver would, on the
 // calling thread. Answers false when the input is not open and started (the message is dropped).
 KVLIB2_EXPORT bool LoopbackInputSend(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+// The same with the driver's time stamp `arrivedNs` (steady clock), as a device that stamps input.
+KVLIB2_EXPORT bool LoopbackInputSendAt(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                                       std::int64_t arrivedNs);
 
 }  // namespace kv

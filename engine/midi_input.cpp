@@ -1,5 +1,6 @@
 #include "engine/midi_input.h"
 
+#include "engine/clock_follower.h"
 #include "engine/device_config.h"
 #include "engine/engine_api.h"
 #include "engine/periodic_timer.h"
@@ -14,6 +15,12 @@ void ReceiveInput(EngineState& s, std::uint32_t messageCode, std::uint32_t packe
   const auto status = static_cast<std::uint8_t>(packed & 0xFF);
   const auto key = static_cast<std::uint8_t>((packed >> 8) & 0xFF);
   const auto velocity = static_cast<std::uint8_t>((packed >> 16) & 0xFF);
+  if (status >= 0xF0) {
+    if (ClockFollower* follower = s.follower.load(std::memory_order_acquire))
+      follower->OnInput(status, key, velocity, nowNs);
+    return;
+  }
+  if (s.followOnly.load(std::memory_order_relaxed)) return;
   const auto noteOn = static_cast<std::uint8_t>((s.channel.load(std::memory_order_relaxed) + 0x8F) & 0xFF);
   if (status != noteOn) return;
   if (s.midiThru.load(std::memory_order_relaxed)) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/clock_follower.h"
 #include "engine/device_config.h"
 #include "engine/engine_api.h"
 #include "engine/engine_errors.h"
@@ -143,6 +144,8 @@ struct Session {
   OpenedOutput output;
   OpenedInput input;
   PeriodicTimer timer;
+  ClockFollower follower;
+  bool following = false;
   bool song = false;
   // Set by a stop on the timer thread: the notifier thread (or the next KVPLAYBACK) finishes it.
   std::atomic<bool> retired{false};
@@ -164,6 +167,7 @@ void FinishRetiredLocked(Sessions& all) {
   if (!all.current || !all.current->retired.load(std::memory_order_acquire)) return;
   all.current->timer.Stop();
   if (all.current->input.device) all.current->input.device->Stop();
+  Engine().follower.store(nullptr, std::memory_order_release);
   all.active.store(nullptr, std::memory_order_release);
   Engine().output.store(nullptr, std::memory_order_release);
   all.current.reset();
@@ -189,6 +193,11 @@ void OnTick(void*, std::uint64_t tick, std::int64_t dueNs) {
   if (outputLost || inputLost) {
     Notifier().PushError(outputLost ? kErrorDeviceLost : kErrorInputLost);
     KVSTOPPLAY();
+    return;
+  }
+  if (session->following) {
+    session->follower.Poll(s, SteadyNowNs(), session->output.device ? session->output.device->Lookahead().count() : 0,
+                           session->song);
     return;
   }
   if (!ClockTick(s, tick - 1)) return;
@@ -254,9 +263,10 @@ std::int16_t KVPLAYBACK(std::uint8_t* patterns, KitEntry* kit, std::int16_t divi
   FinishRetiredLocked(all);
   auto session = std::make_unique<Session>();
   session->song = song;
+  session->following = ReadClockInSetting();
   session->output = OpenOutputDevice();
   if (!session->output.device) return 0;
-  if (mode == PLAY_RECORD) {
+  if (mode == PLAY_RECORD || session->following) {
     session->input = OpenInputDevice(&InputToRecorder);
     if (!session->input.device) return 0;
     s.inputOpen.store(1);
@@ -272,7 +282,11 @@ std::int16_t KVPLAYBACK(std::uint8_t* patterns, KitEntry* kit, std::int16_t divi
   s.epochNs.store(now);
   s.stampState.store(0);
   s.tickDueNs.store(now);
-  s.clockOut.store(ReadClockOutSetting() ? 1 : 0);
+  // A follower sends no clock of its own: the clock it follows reaches the other gear already.
+  s.clockOut.store(ReadClockOutSetting() && !session->following ? 1 : 0);
+  s.followOnly.store(session->following && mode != PLAY_RECORD ? 1 : 0);
+  session->follower.Reset();
+  s.follower.store(session->following ? &session->follower : nullptr, std::memory_order_release);
   s.clockStarted.store(0);
   const ClockDivision division = ClockDivisionFor(divisionsPerBeat, s.clockOut.load() != 0);
   s.ticksPerStep.store(division.ticksPerStep);
@@ -284,9 +298,15 @@ std::int16_t KVPLAYBACK(std::uint8_t* patterns, KitEntry* kit, std::int16_t divi
   all.current = std::move(session);
   all.active.store(running, std::memory_order_release);
   const auto early = running->output.device->Lookahead().count();
-  running->timer.Start(TickSchedule::ForTempo(now, tempo, divisionsPerBeat * division.ticksPerStep), early, &OnTick,
-                       nullptr);
-  if (mode == PLAY_RECORD) running->input.device->Start();
+  if (running->following) {
+    // Armed: the timer polls the followed clock every half millisecond; the steps come from it.
+    running->timer.Start(TickSchedule(now, 500'000, 1), 0, &OnTick, nullptr);
+    Notifier().PostToFrame(WMU_CLOCK_WAITING, 1, 0);
+  } else {
+    running->timer.Start(TickSchedule::ForTempo(now, tempo, divisionsPerBeat * division.ticksPerStep), early, &OnTick,
+                         nullptr);
+  }
+  if (running->input.device) running->input.device->Start();
   return 1;
 }
 
@@ -310,6 +330,7 @@ void KVSTOPPLAY() {
     std::lock_guard lock(all.mutex);
     if (all.current && all.current->input.device) all.current->input.device->Stop();
     s.inputOpen.store(0);
+    s.follower.store(nullptr, std::memory_order_release);
     if (all.current) all.current->timer.Stop();
     if (all.current && all.current->output.device) SendClockStop(s, *all.current->output.device, SteadyNowNs());
     s.firstTickDone.store(0);

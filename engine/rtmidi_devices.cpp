@@ -181,7 +181,8 @@ class RtMidiInputDevice final : public InputDevice {
     try {
       in_ = std::make_unique<RtMidiIn>(api, kInputClient);
       in_->setErrorCallback(&QuietRtMidiError, nullptr);
-      in_->ignoreTypes(true, true, true);
+      // Clock, Start, Continue and Stop are followed; active sensing is not.
+      in_->ignoreTypes(true, false, true);
       in_->setCallback(&RtMidiInputDevice::OnMessage, this);
       in_->openPort(index, "in");
       return in_->isPortOpen();
