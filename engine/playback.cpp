@@ -274,7 +274,10 @@ std::int16_t KVPLAYBACK(std::uint8_t* patterns, KitEntry* kit, std::int16_t divi
   s.output.store(session->output.device.get(), std::memory_order_release);
   s.poster.store(&Notifier(), std::memory_order_release);
   s.stop.store(&StopLibraryPlayback, std::memory_order_release);
-  const std::int64_t now = SteadyNowNs();
+  // A device that takes its messages ahead gets its first tick a lookahead from now, so the
+  // first notes are as punctual as the rest instead of landing in a cycle that has begun.
+  const std::int64_t early = session->output.device->Lookahead().count();
+  const std::int64_t now = SteadyNowNs() + early;
   s.stepPos.store(0);
   // A song started with no position selected (-1) starts at the first.
   s.songPos.store(std::max<int>(0, songStart));
@@ -297,7 +300,6 @@ std::int16_t KVPLAYBACK(std::uint8_t* patterns, KitEntry* kit, std::int16_t divi
   Session* running = session.get();
   all.current = std::move(session);
   all.active.store(running, std::memory_order_release);
-  const auto early = running->output.device->Lookahead().count();
   if (running->following) {
     // Armed: the timer polls the followed clock every half millisecond; the steps come from it.
     running->timer.Start(TickSchedule(now, 500'000, 1), 0, &OnTick, nullptr);

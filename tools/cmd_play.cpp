@@ -1,13 +1,16 @@
 // kvtool play FILE.kvp: plays a pattern or the song through the engine's own entry points, on
 // the device chosen by name (default: the configured output, else the built-in synthesizer),
-// until --seconds have passed, the song has ended, or the user interrupts.
+// until --seconds have passed, the song has ended, or the user interrupts. --clock-out sends MIDI
+// clock; --follow-clock waits for the clock of the input (--input, else the configured one).
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/device_config.h"
 #include "engine/devices.h"
@@ -26,8 +29,9 @@ namespace kvtool {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"pattern", true}, {"song", false},   {"start", true},  {"output", true},
-                                   {"tempo", true},   {"seconds", true}, {"channel", true}};
+constexpr OptionSpec kOptions[] = {{"pattern", true},       {"song", false},   {"start", true},   {"output", true},
+                                   {"tempo", true},         {"seconds", true}, {"channel", true}, {"clock-out", false},
+                                   {"follow-clock", false}, {"input", true}};
 
 std::atomic<bool> interrupted{false};
 
@@ -35,15 +39,23 @@ void OnSignal(int) {
   interrupted.store(true);
 }
 
-bool HasOutput(const std::string& name) {
-  for (const auto& d : kv::OutputDevices())
+bool Listed(const std::vector<kv::DeviceInfo>& devices, const std::string& name) {
+  for (const auto& d : devices)
     if (d.name == name) return true;
   return false;
 }
 
+// What this run asks of the engine, written to its own KVPRO.INI.
+struct RunSettings {
+  std::string output;
+  std::string input;  // empty: none
+  bool clockOut = false;
+  bool followClock = false;
+};
+
 // The engine finds its output by the name in KVPRO.INI. The tool gives it a settings folder of
 // its own for this run, so the user's configuration is never changed by a command line.
-bool UseOutputForThisRun(const std::string& device, std::string& folder) {
+bool UseSettingsForThisRun(const RunSettings& run, std::string& folder) {
   const std::string soundFont = kv::ConfiguredSoundFont();
   std::error_code ec;
   const auto dir = std::filesystem::temp_directory_path(ec) / ("kvtool-play-" + std::to_string(::getpid()));
@@ -51,8 +63,12 @@ bool UseOutputForThisRun(const std::string& device, std::string& folder) {
   if (ec) return false;
   folder = dir.string();
   setenv("KVPRO_CONFIG_DIR", folder.c_str(), 1);
-  return kv::WriteProfileString(kv::kMidiSection, "Output", device, kv::ProfilePath()) &&
-         kv::WriteProfileString(kv::kMidiSection, "Sound Font", soundFont, kv::ProfilePath());
+  const std::string file = kv::ProfilePath();
+  return kv::WriteProfileString(kv::kMidiSection, "Output", run.output, file) &&
+         kv::WriteProfileString(kv::kMidiSection, "Sound Font", soundFont, file) &&
+         (run.input.empty() || kv::WriteProfileString(kv::kMidiSection, "Input", run.input, file)) &&
+         kv::WriteProfileString(kv::kMidiSection, "Clock Out", run.clockOut ? "ON" : "OFF", file) &&
+         kv::WriteProfileString(kv::kMidiSection, "Clock In", run.followClock ? "ON" : "OFF", file);
 }
 
 int RunPlay(std::span<const std::string> args) {
@@ -79,16 +95,28 @@ int RunPlay(std::span<const std::string> args) {
   const auto selection = ReadSelection("play", parsed, *doc, exitCode);
   if (!selection) return exitCode;
 
-  std::string device;
+  RunSettings run;
+  run.clockOut = parsed.Has("clock-out");
+  run.followClock = parsed.Has("follow-clock");
   if (const auto o = parsed.Value("output")) {
-    device = *o;
-    if (!HasOutput(device)) return InputError("no output device named \"" + device + "\" (kvtool devices lists them)");
+    run.output = *o;
+    if (!Listed(kv::OutputDevices(), run.output))
+      return InputError("no output device named \"" + run.output + "\" (kvtool devices lists them)");
   } else {
     std::string configured;
-    device = kv::FindOutputDevice(configured) != kv::DEVICE_NONE ? configured : std::string(kv::kBuiltInSynthName);
+    run.output = kv::FindOutputDevice(configured) != kv::DEVICE_NONE ? configured : std::string(kv::kBuiltInSynthName);
   }
+  if (const auto i = parsed.Value("input")) {
+    run.input = *i;
+    if (!Listed(kv::InputDevices(), run.input))
+      return InputError("no input device named \"" + run.input + "\" (kvtool devices lists them)");
+  } else if (std::string configured; kv::FindInputDevice(configured) != kv::DEVICE_NONE) {
+    run.input = configured;
+  }
+  if (run.followClock && run.input.empty()) return UsageError("play", "--follow-clock needs an input (--input NAME)");
+  const auto& device = run.output;
   std::string folder;
-  if (!UseOutputForThisRun(device, folder)) return InputError("cannot prepare a settings folder for this run");
+  if (!UseSettingsForThisRun(run, folder)) return InputError("cannot prepare a settings folder for this run");
 
   if (selection->song) kv::FillSongPlayBuffer(*doc);
   doc->currentPattern.store(static_cast<std::int16_t>(selection->patternIndex));
@@ -111,8 +139,9 @@ int RunPlay(std::span<const std::string> args) {
   KVSTOPPLAY();
   kv::WaitForRetiredPlayback();
   std::filesystem::remove_all(folder, ec);
-  // A song ends by itself; a pattern only when its device went away (the engine said so).
-  if (endedByItself && !selection->song) return kExitBadInput;
+  // A song ends by itself, and so does a followed playback when the clock says Stop; a pattern
+  // otherwise only when its device went away (the engine said so).
+  if (endedByItself && !selection->song && !run.followClock) return kExitBadInput;
   return kExitOk;
 }
 
@@ -120,7 +149,7 @@ int RunPlay(std::span<const std::string> args) {
 
 KVTOOL_COMMAND("play",
                "FILE.kvp [--pattern N | --song [--start POS]] [--output NAME] [--tempo T] [--seconds S] "
-               "[--channel C]",
+               "[--channel C] [--clock-out] [--follow-clock] [--input NAME]",
                RunPlay);
 
 }  // namespace kvtool

@@ -233,6 +233,67 @@ TEST_F(JackStack, APortRemovedMidSongEndsThePlaybackWithAMessage) {
   EXPECT_TRUE(told);
 }
 
+TEST_F(JackStack, ClockOutSendsTwentyFourClocksPerBeatEachOnItsFrame) {
+  kvtest::FrameMonitor monitor("KvTest");
+  Store("Output", FindDevice(kv::OutputDevices(), monitor.PortName()));
+  Store("Clock Out", "ON");
+  ASSERT_EQ(Play(kv::PLAY_PATTERN, 121, 7), 1);  // 168 timer ticks per beat: 7 steps, 24 clocks
+  const std::int64_t epoch = kv::Engine().epochNs.load();
+  std::this_thread::sleep_for(800ms);
+  KVSTOPPLAY();
+  const auto got = monitor.Arrivals();
+  ASSERT_GE(got.size(), 10u);
+  EXPECT_EQ(got.front().message.bytes[0], 0xFA) << "Start first";
+  EXPECT_EQ(got.back().message.bytes[0], 0xFC) << "Stop after everything else";
+  const auto schedule = kv::TickSchedule::ForTempo(epoch, 121, 7 * 24);
+  std::uint64_t clock = 0;
+  std::int64_t worst = 0;
+  for (const auto& a : got) {
+    if (a.message.bytes[0] != 0xF8) continue;
+    // Clock j is timer tick 7j: 24 clocks per beat at their exact times.
+    const std::int64_t error = static_cast<std::int64_t>(a.frame) - a.FrameAt(schedule.DueNs(7 * clock++ + 1));
+    worst = std::max(worst, std::abs(error));
+  }
+  std::printf("clock out over JACK: %llu clocks, worst arrival frame - due frame %lld\n",
+              static_cast<unsigned long long>(clock), static_cast<long long>(worst));
+  EXPECT_GE(clock, 30u);
+  EXPECT_LE(worst, 1);
+}
+
+TEST_F(JackStack, FollowingAJackClientsClockPutsEachStepOnTheClocksFrame) {
+  kvtest::FrameMonitor monitor("KvTest");
+  kvtest::Keyboard master("KvTest clock");
+  Store("Output", FindDevice(kv::OutputDevices(), monitor.PortName()));
+  Store("Input", FindDevice(kv::InputDevices(), master.PortName()));
+  Store("Clock In", "ON");
+  ASSERT_EQ(Play(kv::PLAY_PATTERN, 100, 4), 1);
+  // 120 BPM from the master: 12 clocks, Start, 48 clocks (two beats).
+  const double period = 60e9 / (120 * 24);
+  const std::int64_t first = kv::SteadyNowNs() + 50'000'000;
+  std::vector<std::int64_t> clocks;
+  for (int i = 0; i < 60; ++i) clocks.push_back(first + static_cast<std::int64_t>(i * period));
+  for (int i = 0; i < 60; ++i) {
+    if (i == 12) master.PlayAt(MidiMessage::Short(0xFA, 0, 0), clocks[12] - 2'000'000);
+    master.PlayAt(MidiMessage::Short(0xF8, 0, 0), clocks[static_cast<std::size_t>(i)]);
+  }
+  while (!master.Written()) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(100ms);
+  KVSTOPPLAY();
+  std::int64_t worst = 0;
+  std::size_t step = 0;
+  for (const auto& a : monitor.Arrivals()) {
+    if (!IsAllNotesOff(a.message)) continue;
+    // Step k of 4 divisions is on clock 6k after Start.
+    const std::size_t at = 12 + 6 * step++;
+    if (at >= clocks.size()) break;
+    worst = std::max(worst, std::abs(static_cast<std::int64_t>(a.frame) - a.FrameAt(clocks[at])));
+  }
+  std::printf("following a JACK clock: %zu steps, worst arrival frame - clock frame %lld\n", step,
+              static_cast<long long>(worst));
+  EXPECT_GE(step, 8u);
+  EXPECT_LE(worst, 2);
+}
+
 // The built-in synthesizer through JACK audio: its notes land on the tick grid in the samples.
 class AudioCapture {
  public:
