@@ -146,15 +146,13 @@ void ClockFollower::Poll(EngineState& s, std::int64_t nowNs, std::int64_t lookah
     const std::int64_t whole = clocksNumerator / divisions;
     const std::int64_t fraction = clocksNumerator % divisions;
     const std::int64_t clock = runStart_ + whole - runPosition_;
-    std::int64_t due = 0;
-    if (last >= 0 && clock <= last) {
-      due = estimateNs_ - (last - clock) * periodNs_ + fraction * periodNs_ / divisions;
-    } else if (last >= 0 && clock == last + 1 && fraction == 0 && periodNs_ > 0) {
-      due = estimateNs_ + periodNs_;  // on the coming clock: predicted, so it is not late
-    } else {
-      break;
-    }
-    due = std::max(due, lastDueNs_);
+    // Steps up to the prediction horizon ahead of the last clock are timed from it; those after the
+    // last clock wait for it when its period is not known yet.
+    const std::int64_t span = std::min(lookaheadNs, kPredictNs);
+    const std::int64_t horizon = periodNs_ > 0 ? std::max<std::int64_t>(1, (span + periodNs_ - 1) / periodNs_) : 0;
+    if (last < 0 || clock > last + horizon || (clock == last + horizon && fraction > 0)) break;
+    const std::int64_t due =
+        std::max(lastDueNs_, estimateNs_ + (clock - last) * periodNs_ + fraction * periodNs_ / divisions);
     if (due - lookaheadNs > nowNs) break;
     lastDueNs_ = due;
     ++nextStep_;

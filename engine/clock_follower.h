@@ -7,9 +7,9 @@
 // straight line fitted through the stamps of the last seven clocks (least squares): the line's
 // value at the newest clock is its smoothed time, its slope the period. Jitter averages out, a
 // tempo change is followed within six clocks, and no error accumulates from clock to clock. A
-// step's time comes from the smoothed time of the clock at or before it plus its fraction of a
-// period (a step on a clock is predicted from the clock before, so it is not late); it is never
-// earlier than the step before it, and each step is handed over exactly once.
+// step's time comes from the smoothed time of the last clock plus its distance from it in periods,
+// predicted up to kPredictNs ahead so that it is not late; it is never earlier than the step
+// before it, and each step is handed over exactly once.
 #pragma once
 
 #include <array>
@@ -40,6 +40,11 @@ class KVLIB2_EXPORT ClockFollower {
   std::int64_t PeriodNs() const { return periodNs_; }
 
   static constexpr std::int64_t kLostNs = 2'000'000'000;
+  // How far ahead of the last clock steps are predicted (at least one clock; no further than the
+  // device's lookahead): a JACK period of 1024 frames at 48 kHz, so a step reaches a device that
+  // wants its messages ahead before its cycle begins. A sudden tempo change shows in the steps of
+  // this span after it.
+  static constexpr std::int64_t kPredictNs = 25'000'000;
 
  private:
   void ProcessClocks(std::int64_t upTo);

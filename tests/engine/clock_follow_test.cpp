@@ -117,19 +117,23 @@ class ClockFollow : public ::testing::Test {
 };
 
 TEST_F(ClockFollow, EachStepFallsWhereTheClockPutsIt) {
+  constexpr int kChange = 36;
   struct Case {
     const char* what;
     double bpm, bpm2;
     int divisions;
     std::int64_t jitterNs;
-    double boundUs;  // the largest distance of a step from where the clock puts it
+    double boundUs;    // the largest distance of a step from where the clock puts it
+    double settledUs;  // the same from 8 clocks after a tempo change on
   } cases[] = {
-      {"steady", 120, 120, 4, 0, 50},
-      {"steady, 7 divisions", 120, 120, 7, 0, 50},
-      {"steady, 16 divisions", 97, 97, 16, 0, 50},
-      {"tempo 120 to 150 in the middle of the pattern", 120, 150, 4, 0, 3000},
-      {"jitter of +-1 ms", 120, 120, 4, 1'000'000, 1500},
-      {"jitter of +-1 ms, 7 divisions", 120, 120, 7, 1'000'000, 1500},
+      {"steady", 120, 120, 4, 0, 50, 50},
+      {"steady, 7 divisions", 120, 120, 7, 0, 50, 50},
+      {"steady, 16 divisions", 97, 97, 16, 0, 50, 50},
+      // The steps predicted up to 25 ms ahead (two clocks here) when the tempo jumps are off by
+      // two clocks' difference (4.2 ms); the clocks after that put them right again.
+      {"tempo 120 to 150 in the middle of the pattern", 120, 150, 4, 0, 4500, 100},
+      {"jitter of +-1 ms", 120, 120, 4, 1'000'000, 1500, 1500},
+      {"jitter of +-1 ms, 7 divisions", 120, 120, 7, 1'000'000, 1500, 1500},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,7 +141,8 @@ TEST_F(ClockFollow, EachStepFallsWhereTheClockPutsIt) {
     sink.Clear();
     ASSERT_EQ(Arm(kv::PLAY_PATTERN, c.divisions), 1);
     constexpr int preRoll = 12, count = 72;  // 3 beats of clock, a change after 1.5
-    const ClockPlan plan = PlanClocks(kv::SteadyNowNs() + 20'000'000, preRoll, count, c.bpm, c.bpm2, 36, c.jitterNs);
+    const ClockPlan plan =
+        PlanClocks(kv::SteadyNowNs() + 20'000'000, preRoll, count, c.bpm, c.bpm2, kChange, c.jitterNs);
     RunMaster(plan, preRoll);
     std::this_thread::sleep_for(60ms);
     KVSTOPPLAY();
@@ -149,7 +154,7 @@ TEST_F(ClockFollow, EachStepFallsWhereTheClockPutsIt) {
     const int expected = (count - 1) * c.divisions / 24 + 1;
     EXPECT_GE(static_cast<int>(steps.size()), expected);
     EXPECT_LE(static_cast<int>(steps.size()), expected + 1);
-    double worst = 0;
+    double worst = 0, settled = 0;
     for (int k = 0; k < std::min<int>(expected, static_cast<int>(steps.size())); ++k) {
       if (k > 0) {
         EXPECT_GE(steps[static_cast<std::size_t>(k)], steps[static_cast<std::size_t>(k - 1)]);
@@ -157,10 +162,12 @@ TEST_F(ClockFollow, EachStepFallsWhereTheClockPutsIt) {
       const double error =
           static_cast<double>(steps[static_cast<std::size_t>(k)]) - IdealStepNs(plan, preRoll, k, c.divisions);
       worst = std::max(worst, std::abs(error));
+      if (24 * k / c.divisions >= kChange + 8) settled = std::max(settled, std::abs(error));
     }
     std::printf("following, %s: %zu steps, worst %.1f us from where the clock puts them\n", c.what, steps.size(),
                 worst / 1000);
     EXPECT_LE(worst / 1000, c.boundUs);
+    EXPECT_LE(settled / 1000, c.settledUs);
   }
 }
 

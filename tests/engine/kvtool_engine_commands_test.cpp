@@ -107,6 +107,12 @@ TEST_F(KvtoolEngine, PlayUsesTheDeviceNamedAndEndsWithTheSong) {
   const ToolRun timed =
       Kvtool("play " + project + " --pattern 2 --seconds 1 --output \"Loopback Out\"", "KVPRO_VIRTUAL_MIDI=1");
   EXPECT_EQ(timed.exitCode, 0) << timed.out;
+  // With clock out, and armed to follow an input that sends no clock until --seconds end.
+  for (const char* options : {" --clock-out", " --follow-clock --input \"Loopback In\""}) {
+    const ToolRun clocked = Kvtool("play " + project + " --pattern 2 --seconds 1 --output \"Loopback Out\"" + options,
+                                   "KVPRO_VIRTUAL_MIDI=1");
+    EXPECT_EQ(clocked.exitCode, 0) << options << "\n" << clocked.out;
+  }
 }
 
 TEST_F(KvtoolEngine, ErrorsNameTheFileOrDeviceAndUseTheExitCodes) {
@@ -124,6 +130,8 @@ TEST_F(KvtoolEngine, ErrorsNameTheFileOrDeviceAndUseTheExitCodes) {
         Case{"play " + project + " --pattern 0", 64, "--pattern"},
         Case{"play " + project + " --start 1", 64, "--start goes with --song"},
         Case{"play " + project + " --output Nowhere", 2, "\"Nowhere\""}, Case{"play " + missing, 2, missing},
+        Case{"play " + project + " --input Nowhere", 2, "no input device named \"Nowhere\""},
+        Case{"play " + project + " --follow-clock", 64, "--follow-clock needs an input"},
         Case{"play " + project + " --song --start 5", 2, "past its end"},
         Case{"render " + project, 64, "usage: kvtool render"},
         Case{"render " + project + " " + dir.File("x.wav") + " --soundfont /no/such.sf2", 2, "/no/such.sf2"},

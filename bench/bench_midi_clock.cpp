@@ -1,0 +1,161 @@
+// MIDI clock on JACK, on a dummy server of the benchmark's own (48 kHz, 256 frames): the arrival
+// frame of each clock sent at 121 BPM with 7 divisions against its due frame, beside the notes';
+// and, following a master's clock at 120 BPM (steady, and with +-1 ms jitter), each step's arrival
+// against the ideal time the incoming clocks put it at.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "document/document.h"
+#include "engine/devices.h"
+#include "engine/engine_api.h"
+#include "engine/engine_state.h"
+#include "engine/periodic_timer.h"
+#include "engine/playback.h"
+#include "platform/folders.h"
+#include "platform/profile.h"
+#include "tests/engine/jack_server.h"
+#include "tests/engine/jack_test_clients.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void Store(const char* key, const std::string& value) {
+  kv::WriteProfileString("Midi Settings", key, value, kv::ProfilePath());
+}
+
+struct Figures {
+  std::size_t count = 0;
+  double p99Frames = 0, maxFrames = 0, p99Us = 0, maxUs = 0;
+};
+
+Figures Summarize(std::vector<double> frames, std::vector<double> us) {
+  auto p99 = [](std::vector<double>& v) {
+    if (v.empty()) return 0.0;
+    for (double& x : v) x = std::abs(x);
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(v.size()))) - 1)];
+  };
+  Figures f;
+  f.count = frames.size();
+  f.p99Frames = p99(frames);
+  f.maxFrames = frames.empty() ? 0 : frames.back();
+  f.p99Us = p99(us);
+  f.maxUs = us.empty() ? 0 : us.back();
+  return f;
+}
+
+void Print(const char* what, const Figures& f) {
+  std::printf("%-44s %4zu events  p99 %6.2f max %6.2f frames | p99 %8.1f max %8.1f us\n", what, f.count, f.p99Frames,
+              f.maxFrames, f.p99Us, f.maxUs);
+}
+
+bool IsAllNotesOff(const kv::MidiMessage& m) {
+  return (m.bytes[0] & 0xF0) == 0xB0 && m.bytes[1] == 123;
+}
+
+std::int16_t Play(kv::Document& doc, std::int16_t tempo, std::int16_t divisions) {
+  return KVPLAYBACK(doc.store.Data(), doc.kit.entries.data(), divisions, tempo, kv::PLAY_PATTERN, &doc.currentPattern,
+                    10, 4, doc.stepTable.data(), doc.songPlayBuffer.data(), 0);
+}
+
+void ClockOut(kv::Document& doc, double seconds) {
+  kvtest::FrameMonitor monitor("KvBench");
+  Store("Output", monitor.PortName());
+  Store("Clock Out", "ON");
+  Store("Clock In", "OFF");
+  if (Play(doc, 121, 7) != 1) return;
+  const auto schedule = kv::TickSchedule::ForTempo(kv::Engine().epochNs.load(), 121, 7 * 24);
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  KVSTOPPLAY();
+  kv::WaitForRetiredPlayback();
+  std::vector<double> clockFrames, clockUs, noteFrames, noteUs;
+  std::uint64_t clock = 0, step = 0;
+  for (const auto& a : monitor.Arrivals()) {
+    std::int64_t due = 0;
+    if (a.message.bytes[0] == 0xF8) {
+      due = schedule.DueNs(7 * clock++ + 1);  // clock j is timer tick 7j
+      clockFrames.push_back(static_cast<double>(static_cast<std::int64_t>(a.frame) - a.FrameAt(due)));
+      clockUs.push_back(static_cast<double>(a.atNs - due) / 1000.0);
+    } else if (IsAllNotesOff(a.message)) {
+      due = schedule.DueNs(24 * step++ + 1);  // step k is timer tick 24k
+      noteFrames.push_back(static_cast<double>(static_cast<std::int64_t>(a.frame) - a.FrameAt(due)));
+      noteUs.push_back(static_cast<double>(a.atNs - due) / 1000.0);
+    }
+  }
+  Print("clock out 121 BPM, 7 div: clocks (F8)", Summarize(clockFrames, clockUs));
+  Print("clock out 121 BPM, 7 div: steps", Summarize(noteFrames, noteUs));
+}
+
+void Follow(kv::Document& doc, std::int64_t jitterNs, const char* what) {
+  kvtest::FrameMonitor monitor("KvBench");
+  kvtest::Keyboard master("KvBench clock");
+  Store("Output", monitor.PortName());
+  Store("Input", master.PortName());
+  Store("Clock Out", "OFF");
+  Store("Clock In", "ON");
+  if (Play(doc, 100, 7) != 1) return;
+  constexpr int preRoll = 12, count = 24 * 16;  // 16 beats at 120 BPM
+  const double period = 60e9 / (120 * 24);
+  const std::int64_t first = kv::SteadyNowNs() + 50'000'000;
+  std::vector<std::int64_t> ideal;
+  std::mt19937 random(11);
+  std::uniform_int_distribution<std::int64_t> jitter(-jitterNs, jitterNs);
+  for (int i = 0; i < preRoll + count; ++i) ideal.push_back(first + static_cast<std::int64_t>(i * period));
+  for (int i = 0; i < preRoll + count; ++i) {
+    if (i == preRoll) master.PlayAt(kv::MidiMessage::Short(0xFA, 0, 0), ideal[preRoll] - 2'000'000);
+    master.PlayAt(kv::MidiMessage::Short(0xF8, 0, 0), ideal[static_cast<std::size_t>(i)] + jitter(random));
+  }
+  while (!master.Written()) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(100ms);
+  KVSTOPPLAY();
+  kv::WaitForRetiredPlayback();
+  std::vector<double> frames, us;
+  int step = 0;
+  for (const auto& a : monitor.Arrivals()) {
+    if (!IsAllNotesOff(a.message)) continue;
+    // Step k of 7 divisions: 24k/7 clocks after Start, between two ideal clocks.
+    const int whole = 24 * step / 7;
+    const double fraction = static_cast<double>(24 * step % 7) / 7;
+    ++step;
+    const auto at = static_cast<std::size_t>(preRoll + whole);
+    if (at + 1 >= ideal.size()) break;
+    const auto due = ideal[at] + static_cast<std::int64_t>(fraction * static_cast<double>(ideal[at + 1] - ideal[at]));
+    frames.push_back(static_cast<double>(static_cast<std::int64_t>(a.frame) - a.FrameAt(due)));
+    us.push_back(static_cast<double>(a.atNs - due) / 1000.0);
+  }
+  Print(what, Summarize(frames, us));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+  const auto config = std::filesystem::temp_directory_path() / ("bench_midi_clock-" + std::to_string(getpid()));
+  std::filesystem::create_directories(config);
+  setenv("KVPRO_CONFIG_DIR", config.c_str(), 1);
+  kvtest::JackServer server(256);
+  if (!server.Running()) {
+    std::fprintf(stderr, "bench_midi_clock: no JACK server: %s\n", server.Error().c_str());
+    return 1;
+  }
+  kv::Document doc;
+  for (int line = 0; line < kv::kLines; ++line) doc.kit.SetKey(line, static_cast<std::int16_t>(35 + line));
+  for (int c = 0; c < kv::kMaxSteps; ++c) doc.store.Set(0, 0, c, 100);
+  std::printf("MIDI clock over JACK, 48 kHz, 256 frames (a frame is 20.8 us); arrival - due\n");
+  ClockOut(doc, seconds);
+  Follow(doc, 0, "following 120 BPM, 7 div, steady clock: steps");
+  Follow(doc, 1'000'000, "following 120 BPM, 7 div, +-1 ms jitter: steps");
+  std::filesystem::remove_all(config);
+  return 0;
+}
