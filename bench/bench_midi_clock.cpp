@@ -113,7 +113,8 @@ void Follow(kv::Document& doc, std::int64_t jitterNs, const char* what) {
   std::uniform_int_distribution<std::int64_t> jitter(-jitterNs, jitterNs);
   for (int i = 0; i < preRoll + count; ++i) ideal.push_back(first + static_cast<std::int64_t>(i * period));
   for (int i = 0; i < preRoll + count; ++i) {
-    if (i == preRoll) master.PlayAt(kv::MidiMessage::Short(0xFA, 0, 0), ideal[preRoll] - 2'000'000);
+    // Start two cycles before the first clock (see the real-stack test).
+    if (i == preRoll) master.PlayAt(kv::MidiMessage::Short(0xFA, 0, 0), ideal[preRoll] - 10'000'000);
     master.PlayAt(kv::MidiMessage::Short(0xF8, 0, 0), ideal[static_cast<std::size_t>(i)] + jitter(random));
   }
   while (!master.Written()) std::this_thread::sleep_for(1ms);

@@ -11,11 +11,12 @@ namespace kvtest {
 
 class JackServer {
  public:
-  // Starts `jackd --realtime -d dummy -r 48000 -p periodFrames` under the program's server name,
-  // sets JACK_DEFAULT_SERVER for this process and waits until the server answers. The server and
-  // its clients' process threads run at real-time priority where the system grants it (else
-  // jackd goes on without): on a busy machine a client that misses its turn loses that cycle's
-  // events, which would be the test's loss, not the engine's.
+  // Starts `jackd --realtime --sync -d dummy -r 48000 -p periodFrames` under the program's server
+  // name, sets JACK_DEFAULT_SERVER for this process and waits until the server answers. The server
+  // and its clients' process threads run at real-time priority where the system grants it (else
+  // jackd goes on without), and in synchronous mode: on a busy machine a client that misses its
+  // turn would otherwise lose that cycle's events, which would be the test's loss, not the
+  // engine's.
   explicit JackServer(int periodFrames = 256);
   ~JackServer();
   bool Running() const { return pid_ > 0 && ready_; }

@@ -270,15 +270,22 @@ TEST_F(JackStack, FollowingAJackClientsClockPutsEachStepOnTheClocksFrame) {
   // 120 BPM from the master: 12 clocks, Start, 48 clocks (two beats).
   const double period = 60e9 / (120 * 24);
   const std::int64_t first = kv::SteadyNowNs() + 50'000'000;
-  std::vector<std::int64_t> clocks;
-  for (int i = 0; i < 60; ++i) clocks.push_back(first + static_cast<std::int64_t>(i * period));
+  std::vector<kvtest::Keyboard::Timed> sequence;
   for (int i = 0; i < 60; ++i) {
-    if (i == 12) master.PlayAt(MidiMessage::Short(0xFA, 0, 0), clocks[12] - 2'000'000);
-    master.PlayAt(MidiMessage::Short(0xF8, 0, 0), clocks[static_cast<std::size_t>(i)]);
+    const std::int64_t at = first + static_cast<std::int64_t>(i * period);
+    // Start comes two cycles before the first clock: a step on a clock that arrives in the same
+    // cycle as its Start cannot be predicted and goes at the next cycle's first frame.
+    if (i == 12) sequence.push_back({MidiMessage::Short(0xFA, 0, 0), at - 10'000'000});
+    sequence.push_back({MidiMessage::Short(0xF8, 0, 0), at});
   }
-  while (!master.Written()) std::this_thread::sleep_for(1ms);
+  master.PlaySequence(sequence);
+  while (!master.SequenceDone()) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(100ms);
   KVSTOPPLAY();
+  // The frames the clocks went out at (the master's own lateness on a busy machine included).
+  std::vector<std::uint64_t> clocks;
+  for (const auto& t : master.Sequence())
+    if (t.message.bytes[0] == 0xF8) clocks.push_back(t.writtenFrame);
   std::int64_t worst = 0;
   std::size_t step = 0;
   for (const auto& a : monitor.Arrivals()) {
@@ -286,7 +293,7 @@ TEST_F(JackStack, FollowingAJackClientsClockPutsEachStepOnTheClocksFrame) {
     // Step k of 4 divisions is on clock 6k after Start.
     const std::size_t at = 12 + 6 * step++;
     if (at >= clocks.size()) break;
-    worst = std::max(worst, std::abs(static_cast<std::int64_t>(a.frame) - a.FrameAt(clocks[at])));
+    worst = std::max(worst, std::abs(static_cast<std::int64_t>(a.frame) - static_cast<std::int64_t>(clocks[at])));
   }
   std::printf("following a JACK clock: %zu steps, worst arrival frame - clock frame %lld\n", step,
               static_cast<long long>(worst));

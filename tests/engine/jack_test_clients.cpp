@@ -101,12 +101,31 @@ void Keyboard::PlayAt(const kv::MidiMessage& message, std::int64_t atNs) {
   armed_.store(true, std::memory_order_release);
 }
 
+void Keyboard::PlaySequence(std::vector<Timed> sequence) {
+  sequenceArmed_.store(false, std::memory_order_release);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a cycle in progress finishes
+  sequence_ = std::move(sequence);
+  sequenceNext_.store(0, std::memory_order_relaxed);
+  sequenceArmed_.store(true, std::memory_order_release);
+}
+
 int Keyboard::Process(jack_nframes_t frames, void* self) {
   auto* k = static_cast<Keyboard*>(self);
   void* buffer = jack_port_get_buffer(k->port_, frames);
   jack_midi_clear_buffer(buffer);
-  if (!k->armed_.load(std::memory_order_acquire)) return 0;
   const kv::JackCycleClock clock = kv::ReadCycleClock(k->client_, frames);
+  if (k->sequenceArmed_.load(std::memory_order_acquire)) {
+    std::size_t next = k->sequenceNext_.load(std::memory_order_relaxed);
+    for (; next < k->sequence_.size(); ++next) {
+      Timed& t = k->sequence_[next];
+      const std::int64_t frame = clock.FrameOf(t.atNs);
+      if (frame >= static_cast<std::int64_t>(frames)) break;
+      jack_midi_event_write(buffer, static_cast<jack_nframes_t>(frame), t.message.bytes, t.message.size);
+      t.writtenFrame = jack_last_frame_time(k->client_) + static_cast<std::uint64_t>(frame);
+    }
+    k->sequenceNext_.store(next, std::memory_order_release);
+  }
+  if (!k->armed_.load(std::memory_order_acquire)) return 0;
   const std::int64_t frame = clock.FrameOf(k->atNs_.load(std::memory_order_relaxed));
   if (frame >= static_cast<std::int64_t>(frames)) return 0;
   jack_midi_event_write(buffer, static_cast<jack_nframes_t>(frame), k->message_.bytes, k->message_.size);

@@ -68,6 +68,18 @@ class Keyboard {
   // Any thread: plays `message` at steady time `atNs` (at frame 0 of the next cycle when it is
   // past). One at a time: the next call waits until the last one has been written.
   void PlayAt(const kv::MidiMessage& message, std::int64_t atNs);
+  // Any thread, while nothing else is being played: plays every message of `sequence` at its moment
+  // (in order, each at the frame its moment falls in), independent of the calling thread's timing.
+  struct Timed {
+    kv::MidiMessage message;
+    std::int64_t atNs = 0;
+    std::uint64_t writtenFrame = 0;  // filled in as it is written
+  };
+  void PlaySequence(std::vector<Timed> sequence);
+  // Whether the whole sequence has been written, and where each message went.
+  bool SequenceDone() const { return sequenceNext_.load(std::memory_order_acquire) >= sequence_.size(); }
+  const std::vector<Timed>& Sequence() const { return sequence_; }
+
   // Whether the last message has been written; then, at which frame, and the first frame of its cycle.
   bool Written() const { return !armed_.load(std::memory_order_acquire); }
   std::uint64_t WrittenFrame() const { return writtenFrame_; }
@@ -81,6 +93,9 @@ class Keyboard {
   std::atomic<std::int64_t> atNs_{0};
   std::atomic<bool> armed_{false};
   std::uint64_t writtenFrame_ = 0, writtenCycle_ = 0;
+  std::vector<Timed> sequence_;
+  std::atomic<std::size_t> sequenceNext_{0};
+  std::atomic<bool> sequenceArmed_{false};
 };
 
 }  // namespace kvtest
