@@ -302,7 +302,7 @@ std::int16_t KVPLAYBACK(std::uint8_t* patterns, KitEntry* kit, std::int16_t divi
   all.active.store(running, std::memory_order_release);
   if (running->following) {
     // Armed: the timer polls the followed clock every half millisecond; the steps come from it.
-    running->timer.Start(TickSchedule(now, 500'000, 1), 0, &OnTick, nullptr);
+    running->timer.Start(TickSchedule(SteadyNowNs(), 500'000, 1), 0, &OnTick, nullptr);
     Notifier().PostToFrame(WMU_CLOCK_WAITING, 1, 0);
   } else {
     running->timer.Start(TickSchedule::ForTempo(now, tempo, divisionsPerBeat * division.ticksPerStep), early, &OnTick,
