@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -48,7 +50,7 @@ class JackPortClient {
  public:
   virtual ~JackPortClient() = default;
 
-  bool Lost() const noexcept { return lost_.load(std::memory_order_acquire); }
+  bool Lost() const noexcept { return notices_->lost.load(std::memory_order_acquire); }
 
  protected:
   // UI thread. Opens the client and its port; the subclass's process callback goes with `self`.
@@ -70,8 +72,8 @@ class JackPortClient {
       error = MMSYSERR_NOMEM;
       return false;
     }
-    jack_on_shutdown(client_, &JackPortClient::OnShutdown, this);
-    jack_set_port_registration_callback(client_, &JackPortClient::OnPortRegistration, this);
+    jack_on_shutdown(client_, &JackPortClient::OnShutdown, notices_.get());
+    jack_set_port_registration_callback(client_, &JackPortClient::OnPortRegistration, notices_.get());
     if (jack_activate(client_) != 0) {
       error = MMSYSERR_ALLOCATED;
       return false;
@@ -100,16 +102,22 @@ class JackPortClient {
   void Close() {
     if (watcher_.joinable()) {
       {
-        std::lock_guard lock(mutex_);
-        closing_ = true;
+        std::lock_guard lock(notices_->mutex);
+        notices_->closing = true;
       }
-      wake_.notify_all();
+      notices_->wake.notify_all();
       watcher_.join();
     }
     if (!client_) return;
     // After the server died the client is a shell that libjack cannot close safely: it is left
-    // to the process exit.
-    if (serverGone_.load(std::memory_order_acquire)) return;
+    // to the process exit, and so is what its notification thread may still call back into.
+    if (notices_->serverGone.load(std::memory_order_acquire)) {
+      static std::mutex abandonedMutex;
+      static auto* abandoned = new std::vector<std::unique_ptr<Notices>>;  // reachable until the exit
+      std::lock_guard lock(abandonedMutex);
+      abandoned->push_back(std::move(notices_));
+      return;
+    }
     if (active_) jack_deactivate(client_);
     jack_client_close(client_);
     client_ = nullptr;
@@ -122,45 +130,52 @@ class JackPortClient {
   jack_port_t* port_ = nullptr;
 
  private:
-  std::atomic<std::uint64_t> cycles_{0};
+  // What JACK's notification thread reports, apart from the device: a client abandoned with its
+  // dead server may still call back after the device is gone.
+  struct Notices {
+    std::atomic<bool> lost{false};
+    std::atomic<bool> serverGone{false};
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool closing = false;
+    bool recheck = false;
+  };
+
   // JACK's notification thread.
-  static void OnShutdown(void* self) {
-    auto* c = static_cast<JackPortClient*>(self);
-    c->serverGone_.store(true, std::memory_order_release);
-    c->lost_.store(true, std::memory_order_release);
+  static void OnShutdown(void* notices) {
+    auto* n = static_cast<Notices*>(notices);
+    n->serverGone.store(true, std::memory_order_release);
+    n->lost.store(true, std::memory_order_release);
   }
   // JACK's notification thread: only wakes the watcher, which may call into libjack.
-  static void OnPortRegistration(jack_port_id_t, int registered, void* self) {
+  static void OnPortRegistration(jack_port_id_t, int registered, void* notices) {
     if (registered) return;
-    auto* c = static_cast<JackPortClient*>(self);
+    auto* n = static_cast<Notices*>(notices);
     {
-      std::lock_guard lock(c->mutex_);
-      c->recheck_ = true;
+      std::lock_guard lock(n->mutex);
+      n->recheck = true;
     }
-    c->wake_.notify_all();
+    n->wake.notify_all();
   }
   // The watcher thread.
   void WatchPeer() {
-    std::unique_lock lock(mutex_);
-    while (!closing_) {
-      wake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return closing_ || recheck_; });
-      if (closing_) break;
-      recheck_ = false;
+    Notices& n = *notices_;
+    std::unique_lock lock(n.mutex);
+    while (!n.closing) {
+      n.wake.wait_for(lock, std::chrono::milliseconds(500), [&n] { return n.closing || n.recheck; });
+      if (n.closing) break;
+      n.recheck = false;
       lock.unlock();
-      if (!serverGone_.load(std::memory_order_acquire) && !jack_port_by_name(client_, peer_.c_str()))
-        lost_.store(true, std::memory_order_release);
+      if (!n.serverGone.load(std::memory_order_acquire) && !jack_port_by_name(client_, peer_.c_str()))
+        n.lost.store(true, std::memory_order_release);
       lock.lock();
     }
   }
 
+  std::atomic<std::uint64_t> cycles_{0};
   std::string peer_;
   bool active_ = false;
-  std::atomic<bool> lost_{false};
-  std::atomic<bool> serverGone_{false};
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool closing_ = false;
-  bool recheck_ = false;
+  std::unique_ptr<Notices> notices_ = std::make_unique<Notices>();
   std::thread watcher_;
 };
 

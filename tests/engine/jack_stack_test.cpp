@@ -121,7 +121,21 @@ TEST_F(JackStack, APatternPlayedToAJackPortArrivesCompleteInOrderAndOnTheGridWit
   ASSERT_EQ(Play(kv::PLAY_PATTERN, 350, 16), 1);
   std::this_thread::sleep_for(700ms);
   KVSTOPPLAY();
-  const auto got = monitor.Arrivals();
+  auto got = monitor.Arrivals();
+  // Every column holds one hit whose loudness is the column + 1: the first note says which tick
+  // arrived first. Under ThreadSanitizer the test's own client starts so slowly that the first
+  // ticks go by, whole or in part, before it listens; everything from the first whole tick on must
+  // still be complete. The stop comes in the middle of a tick's lookahead: what was sent still
+  // arrives, whole and in order.
+  int first = 0;
+#if defined(__SANITIZE_THREAD__)
+  std::size_t whole = 0;
+  while (whole + 1 < got.size() && !(IsAllNotesOff(got[whole].message) && !IsAllNotesOff(got[whole + 1].message)))
+    ++whole;
+  got.erase(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(whole));
+  ASSERT_GE(got.size(), 2u);
+  first = got[1].message.bytes[2] - 1;
+#endif
   std::vector<MidiMessage> messages;
   std::vector<kvtest::Arrival> ticks;
   for (const auto& a : got) {
@@ -130,14 +144,6 @@ TEST_F(JackStack, APatternPlayedToAJackPortArrivesCompleteInOrderAndOnTheGridWit
   }
   ASSERT_GE(ticks.size(), 20u);  // 65 due in 700 ms; fewer under a sanitizer
   ASSERT_GE(messages.size(), 2u);
-  // Every column holds one hit whose loudness is the column + 1: the first note says which tick
-  // arrived first. Under ThreadSanitizer the test's own client starts so slowly that the first
-  // ticks go by before it listens; everything from there on must still be complete. The stop
-  // comes in the middle of a tick's lookahead: what was sent still arrives, whole and in order.
-  int first = 0;
-#if defined(__SANITIZE_THREAD__)
-  first = messages[1].bytes[2] - 1;
-#endif
   auto expected = Expected(first + static_cast<int>(ticks.size()), 16);
   expected.erase(expected.begin(), expected.begin() + 2 * first);
   EXPECT_EQ(messages, expected);
