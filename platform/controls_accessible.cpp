@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <optional>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -88,10 +91,55 @@ class ReadoutInterface final : public QAccessibleWidget,
   }
 };
 
+// A drop-down list with a caption. Qt's own combo box on this desktop reports its value as its name
+// and leaves the caption to the relation; a reader that reads only names would hear "10" for the
+// channel list. This one is named by its caption and tells its value as the value, and keeps what
+// a reader needs of Qt's: the list of choices as its child and an action to open it.
+class NamedComboBoxInterface final : public QAccessibleWidget {
+ public:
+  explicit NamedComboBoxInterface(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return Box()->currentText();
+    return QAccessibleWidget::text(t);
+  }
+  int childCount() const override { return Box()->view() ? 1 : 0; }
+  QAccessibleInterface* child(int index) const override {
+    return index == 0 && Box()->view() ? QAccessible::queryAccessibleInterface(Box()->view()) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child && Box()->view() && child->object() == Box()->view() ? 0 : -1;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    const bool open = Box()->view() && Box()->view()->isVisible();
+    s.expandable = true;
+    s.expanded = open;
+    s.collapsed = !open;
+    return s;
+  }
+  QStringList actionNames() const override { return QStringList{showMenuAction()} + QAccessibleWidget::actionNames(); }
+  void doAction(const QString& action) override {
+    if (action != showMenuAction() && action != pressAction()) {
+      QAccessibleWidget::doAction(action);
+      return;
+    }
+    if (Box()->view() && Box()->view()->isVisible())
+      Box()->hidePopup();
+    else
+      Box()->showPopup();
+  }
+
+ private:
+  QComboBox* Box() const { return static_cast<QComboBox*>(widget()); }
+};
+
 QAccessibleInterface* ControlFactory(const QString& className, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
   if (!widget) return nullptr;
   if (className == QLatin1String("QLabel") && IsReadout(object)) return new ReadoutInterface(widget);
+  if (className == QLatin1String("QComboBox") && !widget->accessibleName().isEmpty())
+    return new NamedComboBoxInterface(static_cast<QComboBox*>(widget));
   if (className == QLatin1String("QWidget") && IsControlGroup(object))
     return new QAccessibleWidget(widget, QAccessible::Grouping);
   return nullptr;
@@ -153,7 +201,24 @@ void LabelControl(const QWidget* parent, int captionId, int controlId) {
   if (!caption || !control) return;
   // The buddy is what Qt reports as the labelled-by relation.
   caption->setBuddy(control);
+  InstallControlAccessibility();
   control->setAccessibleName(CaptionAsName(caption->text()));
+  // A drop-down list asked for before it had its name got Qt's own interface: drop it, so the next
+  // question makes the named one.
+  if (auto* box = qobject_cast<QComboBox*>(control)) {
+    // The chosen item is the selected one of the list of choices, also while the list is closed:
+    // that is where a reader finds the value of a list named by its caption.
+    const auto selectChosen = [box](int index) {
+      if (box->view() && box->view()->selectionModel())
+        box->view()->selectionModel()->select(box->model()->index(index, box->modelColumn()),
+                                              QItemSelectionModel::ClearAndSelect);
+    };
+    selectChosen(box->currentIndex());
+    QObject::connect(box, &QComboBox::currentIndexChanged, box, selectChosen);
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(control);
+    if (made && !dynamic_cast<NamedComboBoxInterface*>(made))
+      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+  }
 }
 
 void MakeReadout(const QWidget* parent, int captionId, int fieldId) {

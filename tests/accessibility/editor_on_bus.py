@@ -99,7 +99,7 @@ def related(acc, relation):
 EXPECTED = {
     "control bar": [
         ("push button", "New Pattern"), ("push button", "Div/Beat"), ("push button", "Midi Configure"),
-        ("push button", "Tempo"), ("push button", "Exit"), ("combo box", "10"),
+        ("push button", "Tempo"), ("push button", "Exit"), ("combo box", "Channel"),
         ("radio button", "Loudness 30"), ("radio button", "Loudness 60"), ("radio button", "Loudness 90"),
         ("radio button", "Loudness 127"),
     ],
@@ -123,11 +123,9 @@ EXPECTED = {
     ],
 }
 
-# Lists and fields with a caption beside them, and the caption that names them. Qt names a combo
-# box by its value on this desktop (readers take the caption from the relation), so the channel
-# list is "10", the MIDI channel of a new document.
+# Lists and fields with a caption beside them, and the caption that names them.
 LABELLED = [
-    ("control bar", "combo box", "10", "Channel:"),
+    ("control bar", "combo box", "Channel", "Channel:"),
     ("control bar", "label", "Pattern", "Pattern:"),
     ("control bar", "label", "Beat", "Beat:"),
     ("control bar", "label", "Tempo", "Tempo:"),
@@ -200,6 +198,16 @@ def check_tree(windows):
             check(back == [label], "%s: %r labelled by %r" % (caption, name, back))
     tempo = find(bar, "label", "Tempo")
     check(tempo is not None and text_of(tempo) == "100", "the Tempo read-out does not read 100")
+    # The channel list tells its choice through its list of choices, as a reader looks for it.
+    channel = find(bar, "combo box", "Channel")
+    if check(channel is not None and channel.childCount == 1, "the channel list has no list of choices"):
+        choices = channel.getChildAtIndex(0)
+        chosen = [choices.getChildAtIndex(i).name for i in range(choices.childCount)
+                  if "selected" in states(choices.getChildAtIndex(i))]
+        check(chosen == ["10"], "the channel list's chosen item: %r" % chosen)
+        actions = channel.queryAction()
+        names = [actions.getName(i) for i in range(actions.nActions)]
+        check("ShowMenu" in names, "the channel list offers no action to open it: %r" % names)
     picture = find(windows["Pattern #1  - Untitled"], "push button", "Play")
     check(picture is not None and "enabled" in states(picture) and "focusable" in states(picture),
           "the Play button is not an enabled, focusable push button")
