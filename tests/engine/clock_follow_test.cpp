@@ -21,6 +21,7 @@
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
+#include "tests/engine/loopback_playback.h"
 #include "tests/engine/notifier_sink.h"
 
 namespace {
@@ -28,7 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 
 void Store(const char* key, const char* value) {
-  kv::WriteProfileString("Midi Settings", key, value, kv::ProfilePath());
+  kvtest::StoreMidiSetting(key, value);
 }
 
 bool IsStep(const kv::RecordedMessage& r) {
@@ -67,17 +68,9 @@ double IdealStepNs(const ClockPlan& plan, int preRoll, int k, int divisions) {
 class ClockFollow : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("KVPRO_VIRTUAL_MIDI", "1", 1);
-    std::remove(kv::ProfilePath().c_str());
-    Store("Output", kv::kLoopbackOutputName);
+    kvtest::PrepareLoopbackPlayback(doc, 50'000'000);
     Store("Input", kv::kLoopbackInputName);
     Store("Clock In", "ON");
-    kv::ClearLoopbackOutputLog();
-    kv::SetLoopbackLookaheadNs(50'000'000);
-    kv::SetLoopbackLost(false);
-    kv::ClearShownMessageBoxes();
-    kv::SetUnscriptedMessageBoxAnswer(kv::IDOK);
-    for (int line = 0; line < kv::kLines; ++line) doc.kit.SetKey(line, static_cast<std::int16_t>(35 + line));
     for (int c = 0; c < kv::kMaxSteps; ++c) doc.store.Set(0, 0, c, 100);
   }
   void TearDown() override {

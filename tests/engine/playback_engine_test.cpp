@@ -13,6 +13,7 @@
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/engine/loopback_playback.h"
 #include "tests/engine/notifier_sink.h"
 
 namespace {
@@ -21,22 +22,12 @@ using namespace std::chrono_literals;
 using kv::MidiMessage;
 
 void Store(const char* key, const char* value) {
-  kv::WriteProfileString("Midi Settings", key, value, kv::ProfilePath());
+  kvtest::StoreMidiSetting(key, value);
 }
 
 class PlaybackEngine : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("KVPRO_VIRTUAL_MIDI", "1", 1);
-    std::remove(kv::ProfilePath().c_str());
-    Store("Output", kv::kLoopbackOutputName);
-    kv::ClearLoopbackOutputLog();
-    kv::SetLoopbackLookaheadNs(0);
-    kv::SetLoopbackLost(false);
-    kv::ClearShownMessageBoxes();
-    kv::SetUnscriptedMessageBoxAnswer(kv::IDOK);
-    for (int line = 0; line < kv::kLines; ++line) doc.kit.SetKey(line, static_cast<std::int16_t>(35 + line));
-  }
+  void SetUp() override { kvtest::PrepareLoopbackPlayback(doc, 0); }
   void TearDown() override {
     KVSTOPPLAY();
     kv::WaitForRetiredPlayback();

@@ -1,0 +1,37 @@
+// Where every playback test on the loopback devices starts: its own KVPRO.INI naming the loopback
+// output, the loopback's log and faults cleared, message boxes answered with OK, and kit line i on
+// key 35 + i.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "document/document.h"
+#include "engine/loopback_devices.h"
+#include "platform/folders.h"
+#include "platform/message_box.h"
+#include "platform/profile.h"
+
+namespace kvtest {
+
+// One key of [Midi Settings] in the test's KVPRO.INI.
+inline void StoreMidiSetting(const char* key, const std::string& value) {
+  kv::WriteProfileString("Midi Settings", key, value, kv::ProfilePath());
+}
+
+// `lookaheadNs`: how far ahead the loopback output takes its messages (0: as they are due).
+inline void PrepareLoopbackPlayback(kv::Document& doc, std::int64_t lookaheadNs) {
+  setenv("KVPRO_VIRTUAL_MIDI", "1", 1);
+  std::remove(kv::ProfilePath().c_str());
+  StoreMidiSetting("Output", kv::kLoopbackOutputName);
+  kv::ClearLoopbackOutputLog();
+  kv::SetLoopbackLookaheadNs(lookaheadNs);
+  kv::SetLoopbackLost(false);
+  kv::ClearShownMessageBoxes();
+  kv::SetUnscriptedMessageBoxAnswer(kv::IDOK);
+  for (int line = 0; line < kv::kLines; ++line) doc.kit.SetKey(line, static_cast<std::int16_t>(35 + line));
+}
+
+}  // namespace kvtest
