@@ -14,6 +14,14 @@ struct ScriptedAnswer {
 };
 std::deque<ScriptedAnswer> answers;
 std::vector<FileDialogOptions> shown;
+
+// Most descriptions name their pattern already; the dialog shows it once.
+QString FilterLine(const QString& description, const QString& filterPattern) {
+  const QString pattern = "(" + filterPattern + ")";
+  if (description.contains(pattern)) return description.trimmed();
+  return description + pattern;
+}
+
 }  // namespace
 
 FileDialogOptions FileOptions(bool save, const QString& title, const QString& filterDescription,
@@ -30,10 +38,7 @@ FileDialogOptions FileOptions(bool save, const QString& title, const QString& fi
 }
 
 QString NameFilterText(const FileDialogOptions& options) {
-  const QString pattern = "(" + options.filterPattern + ")";
-  // Most descriptions name their pattern already; the dialog shows it once.
-  if (options.filterDescription.contains(pattern)) return options.filterDescription.trimmed();
-  return options.filterDescription + pattern;
+  return FilterLine(options.filterDescription, options.filterPattern);
 }
 
 std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& options) {
@@ -48,7 +53,7 @@ std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& op
   QStringList filters{NameFilterText(options)};
   QStringList extensions{options.defaultExtension};
   for (const auto& type : options.moreTypes) {
-    filters << type.description + "(*." + type.extension + ")";
+    filters << FilterLine(type.description, "*." + type.extension);
     extensions << type.extension;
   }
   dialog.setNameFilters(filters);
