@@ -78,6 +78,18 @@ class JackStack : public ::testing::Test {
     for (const auto& m : rig.output.sent) out.push_back(m.message);
     return out;
   }
+  // The playback ended by itself within `within` of `since`, with the lost-device message.
+  void ExpectEndedAsLostDevice(std::chrono::steady_clock::time_point since, std::chrono::seconds within,
+                               const char* otherwise) {
+    ASSERT_TRUE(sink.WaitForMessage(kv::WMU_PLAY_STOPPED, 5000ms)) << otherwise;
+    kv::WaitForRetiredPlayback();
+    EXPECT_LT(std::chrono::steady_clock::now() - since, within);
+    EXPECT_EQ(kv::Engine().playing.load(), 0);
+    bool told = false;
+    for (const auto& item : sink.Items())
+      told |= item.kind == kv::NotifierItem::Kind::Error && item.message == kv::kErrorDeviceLost;
+    EXPECT_TRUE(told);
+  }
   // Waits until the monitor holds `count` messages.
   static bool WaitForArrivals(const kvtest::FrameMonitor& monitor, std::size_t count, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -223,20 +235,11 @@ TEST_F(JackStack, APortRemovedMidSongEndsThePlaybackWithAMessage) {
   doc.songVector.fill(7);
   kv::FillSongPlayBuffer(doc);
   for (int c = 0; c < 64; ++c) doc.store.Set(6, 0, c, 90);
-  ASSERT_EQ(KVPLAYBACK(doc.store.Data(), doc.kit.entries.data(), 16, 350, kv::PLAY_SONG, &doc.currentPattern, 10, 4,
-                       doc.stepTable.data(), doc.songPlayBuffer.data(), 0),
-            1);
+  ASSERT_EQ(Play(kv::PLAY_SONG, 350, 16), 1);
   ASSERT_TRUE(WaitForArrivals(monitor, 1, 3000ms));
   const auto removed = std::chrono::steady_clock::now();
   monitor.RemovePort();
-  ASSERT_TRUE(sink.WaitForMessage(kv::WMU_PLAY_STOPPED, 5000ms)) << "the playback went on without its port";
-  kv::WaitForRetiredPlayback();
-  EXPECT_LT(std::chrono::steady_clock::now() - removed, 2s);
-  EXPECT_EQ(kv::Engine().playing.load(), 0);
-  bool told = false;
-  for (const auto& item : sink.Items())
-    told |= item.kind == kv::NotifierItem::Kind::Error && item.message == kv::kErrorDeviceLost;
-  EXPECT_TRUE(told);
+  ExpectEndedAsLostDevice(removed, 2s, "the playback went on without its port");
 }
 
 TEST_F(JackStack, ClockOutSendsTwentyFourClocksPerBeatEachOnItsFrame) {
@@ -449,20 +452,11 @@ TEST_F(JackStack, ZZ_TheServerDyingMidSongEndsThePlaybackWithAMessage) {
   doc.songVector.fill(7);
   kv::FillSongPlayBuffer(doc);
   for (int c = 0; c < 64; ++c) doc.store.Set(6, 0, c, 90);
-  ASSERT_EQ(KVPLAYBACK(doc.store.Data(), doc.kit.entries.data(), 16, 350, kv::PLAY_SONG, &doc.currentPattern, 10, 4,
-                       doc.stepTable.data(), doc.songPlayBuffer.data(), 0),
-            1);
+  ASSERT_EQ(Play(kv::PLAY_SONG, 350, 16), 1);
   ASSERT_TRUE(WaitForArrivals(*monitor, 1, 3000ms));
   const auto killed = std::chrono::steady_clock::now();
   server->Kill();
-  ASSERT_TRUE(sink.WaitForMessage(kv::WMU_PLAY_STOPPED, 5000ms)) << "the playback went on after its server died";
-  kv::WaitForRetiredPlayback();
-  EXPECT_LT(std::chrono::steady_clock::now() - killed, 3s);
-  EXPECT_EQ(kv::Engine().playing.load(), 0);
-  bool told = false;
-  for (const auto& item : sink.Items())
-    told |= item.kind == kv::NotifierItem::Kind::Error && item.message == kv::kErrorDeviceLost;
-  EXPECT_TRUE(told);
+  ExpectEndedAsLostDevice(killed, 3s, "the playback went on after its server died");
   // The engine is usable again: with no server the stored port is simply gone.
   kv::ClearShownMessageBoxes();
   KVSENDMIDIEVENT(0x99, 36, 100);

@@ -18,7 +18,8 @@ namespace {
 class Render : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(kv::kSmallGmSoundFont)) GTEST_FAIL() << "TimGM6mb is not installed (make test installs timgm6mb-soundfont)";
+    if (!std::filesystem::exists(kv::kSmallGmSoundFont))
+      GTEST_FAIL() << "TimGM6mb is not installed (make test installs timgm6mb-soundfont)";
     for (int line = 0; line < kv::kLines; ++line) doc.kit.SetKey(line, static_cast<std::int16_t>(35 + line));
     args.patterns = doc.store.Data();
     args.kit = doc.kit.entries.data();
@@ -95,15 +96,9 @@ TEST_F(Render, EveryNoteStartsOnTheSampleWhereItsTickIsDue) {
 
 TEST_F(Render, ASingleFluidSynthInstanceWouldPutNotesOnItsBlockGrid) {
   // The fault the phase-aligned instances mend, shown with one instance: notes land at the next
-  // 64-sample block, up to 63 samples late.
-  doc.kit.SetKey(0, 42);
-  for (int c = 0; c < 16; ++c) doc.store.Set(0, 0, c, 127);
-  // A quiet crash cymbal rings under them all the time, so the synthesizer is never idle.
-  doc.kit.SetKey(1, 49);
-  doc.store.Set(0, 1, 0, 6);
-  args.divisionsPerBeat = 4;
-  args.tempo = 121;
-  args.mode = kv::PLAY_PATTERN;
+  // 64-sample block, up to 63 samples late. One pass of the pattern shows it.
+  HiHatOnEveryStep();
+  options.passes = 1;
   options.instances = 1;
   kv::RenderedAudio audio;
   std::string error;
