@@ -73,6 +73,9 @@ std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& op
 void PushFileDialogAnswer(std::optional<QString> answer) {
   answers.push_back({!answer.has_value(), answer.value_or(QString())});
 }
+void ClearFileDialogAnswers() {
+  answers.clear();
+}
 const std::vector<FileDialogOptions>& ShownFileDialogs() {
   return shown;
 }

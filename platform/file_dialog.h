@@ -42,6 +42,7 @@ KVPLATFORM_EXPORT std::optional<QString> RunFileDialog(QWidget* owner, const Fil
 
 // Tests: the next dialog answers this (a path, or nullopt for Cancel) without being shown.
 KVPLATFORM_EXPORT void PushFileDialogAnswer(std::optional<QString> answer);
+KVPLATFORM_EXPORT void ClearFileDialogAnswers();
 KVPLATFORM_EXPORT const std::vector<FileDialogOptions>& ShownFileDialogs();
 KVPLATFORM_EXPORT void ClearShownFileDialogs();
 
