@@ -76,12 +76,17 @@ class FrameServices {
   virtual void BringUpPatternList() = 0;
   // Sends `command` to a tool window (a refill) when it exists.
   virtual void SendToToolWindow(QWidget* window, int command) = 0;
+  // Where a tool window goes as it is made: `wanted` (its frame in the MDI client), moved off the
+  // tool windows placed before it where it would cover them, and inside the client as far as it fits.
+  virtual QRect PlaceToolWindow(QRect wanted) = 0;
 
   // The control bar's fields.
   virtual void SetPatternField(int number) = 0;
   virtual void SetTempoField(int tempo) = 0;
   // The loudness of the checked loudness button (30, 60, 90 or 127), or `fallback` when none is.
   virtual int CheckedLoudness(int fallback) const = 0;
+  // Where the bar's controls are on the screen (their united rectangle): what no prompt may cover.
+  virtual QRect ControlBarControlsOnScreen() const = 0;
 
   // Messages and questions.
   // Shows the numbered message box and returns when it is closed (answers 1).

@@ -47,16 +47,21 @@ class FrameWindow : public QMainWindow, public FrameServices {
   void DispatchCommand(int command) override;
   void BringUpPatternList() override;
   void SendToToolWindow(QWidget* window, int command) override;
+  QRect PlaceToolWindow(QRect wanted) override;
 
   void SetPatternField(int number) override;
   void SetTempoField(int tempo) override;
   int CheckedLoudness(int fallback) const override;
+  QRect ControlBarControlsOnScreen() const override;
 
   int ShowMessage(int number) override;
   int AskSaveChanges() override;
 
   // Lines the minimized children up along the bottom of the MDI client.
   void ArrangeIcons();
+  // Window > Cascade and Tile: the children that are not icons, each at least its minimum size.
+  void CascadeWindows();
+  void TileWindows();
 
   // Lays out the control bar and the MDI client; start-up calls it once after showing.
   void LayoutChildren();
@@ -80,6 +85,10 @@ class FrameWindow : public QMainWindow, public FrameServices {
   void InstallMenus(bool patternMenu);
   void FillWindowMenu(QMenu* menu);
   void OnMdiActivated(QMdiSubWindow* window);
+  // The children that are not icons, the active one last; each placed at its frame, the active one
+  // on top.
+  QList<QMdiSubWindow*> ArrangedWindows() const;
+  void PlaceWindows(const QList<QMdiSubWindow*>& windows, const std::vector<QRect>& frames);
 
   void AddUndoKeys();
 
@@ -99,6 +108,7 @@ class FrameWindow : public QMainWindow, public FrameServices {
   PatternWindow* activePattern_ = nullptr;
   // Undo and Redo by their keys while the frame's own menu, which has no Edit popup, is installed.
   std::vector<QAction*> undoKeys_;
+  std::vector<QRect> toolWindowPlaces_;
   QObject* fileDrops_ = nullptr;
 };
 

@@ -90,11 +90,11 @@ void ShowEngineError(int code) {
 }
 
 void ShowNoOutputDevice() {
-  Present(nullptr, "Invalid or no output device installed!", "Error", BoxIcon::None);
+  Present(nullptr, "Invalid or no output device installed!", "Error", BoxIcon::Error);
 }
 
 void ShowNoInputDevice() {
-  Present(nullptr, "Invalid or no input device installed!", "Error", BoxIcon::None);
+  Present(nullptr, "Invalid or no input device installed!", "Error", BoxIcon::Error);
 }
 
 void ShowEngineErrorFromAnyThread(int code) {

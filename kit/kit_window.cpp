@@ -250,6 +250,8 @@ void KitWindow::closeEvent(QCloseEvent* e) {
 
 KitWindow* CreateKitWindow(FrameServices& frame) {
   auto* window = new KitWindow(frame);
+  // However the user sizes it, or Tile does, every control stays in sight.
+  window->setMinimumSize(ControlsExtent(window));
   QMdiSubWindow* sub = frame.mdiClient()->addSubWindow(window);
   sub->setWindowIcon(QIcon(LoadModuleIcon("kvpro", "KELVORAMA2")));
   const LayoutUnits u = frame.units();
@@ -258,7 +260,8 @@ KitWindow* CreateKitWindow(FrameServices& frame) {
   // Placed from the client's screen rectangle as taken at start-up: at its right edge, a quarter
   // of the way down.
   const QRect client = frame.mdiClientScreenRect;
-  sub->setGeometry(client.x() + client.width() - width - 5, (client.y() + client.height()) / 4, width, height);
+  const QRect wanted(client.x() + client.width() - width - 5, (client.y() + client.height()) / 4, width, height);
+  sub->setGeometry(frame.PlaceToolWindow(QRect(wanted.topLeft(), wanted.size().expandedTo(sub->minimumSizeHint()))));
   sub->showMinimized();
   return window;
 }

@@ -40,8 +40,9 @@ const DialogTemplate kDivisionBox{
 class DivisionDialog : public TemplateDialog {
  public:
   DivisionDialog(QWidget* owner, Document& doc) : TemplateDialog(kDivisionBox, owner), doc_(doc) {
-    // No caption and nothing but OK to close it.
+    // No caption: named for assistive tools by its command.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAccessibleName("Div/Beat");
     setStyleSheet("QDialog#DIVISIONBOX { border: 1px solid black; }");
     // The group boxes follow the radios in the template; underneath them they cannot take the clicks.
     for (const int id : {kDivisionsGroup, kBeatsGroup})
@@ -55,6 +56,7 @@ class DivisionDialog : public TemplateDialog {
   }
 
   void OnCommand(int id, int) override {
+    if (id == IDCANCEL_COMMAND) EndDialog(IDCANCEL_COMMAND);
     if (id != 1) return;
     // With settings no radio shows (a damaged file), the grid keeps what it has.
     int divisions = doc_.divisionsPerBeat;
@@ -71,9 +73,9 @@ class DivisionDialog : public TemplateDialog {
 
 }  // namespace
 
-void RunDivisionDialog(QWidget* owner, Document& doc) {
+bool RunDivisionDialog(QWidget* owner, Document& doc) {
   DivisionDialog dialog(owner, doc);
-  dialog.RunModal();
+  return dialog.RunModal() == 1;
 }
 
 }  // namespace kv

@@ -34,6 +34,7 @@ constexpr char kIdProperty[] = "kvControlId";
 constexpr char kStyleProperty[] = "kvControlStyle";
 constexpr char kRadioGroupProperty[] = "kvRadioGroup";
 constexpr char kRestoringProperty[] = "kvRestoringSelection";
+constexpr char kClassProperty[] = "kvControlClass";
 
 std::map<QString, ControlCreator>& Registry() {
   static std::map<QString, ControlCreator> registry;
@@ -291,6 +292,7 @@ QWidget* CreateControlAt(QWidget* parent, const ControlRow& row, QRect pixels) {
   if ((row.style & WS_GROUP) && !qobject_cast<QRadioButton*>(control))
     parent->setProperty(kRadioGroupProperty, QVariant());
   TagControl(control, row.id, row.style | WS_CHILD | WS_VISIBLE);
+  control->setProperty(kClassProperty, Key(QString::fromLatin1(row.className)));
   DescribeTableControl(control);
   // A class factory may have sized the control itself (ZkCtrl sizes to its picture).
   if (!control->property("kvSizedItself").toBool()) {
@@ -328,6 +330,10 @@ int ControlId(const QWidget* control) {
   return control ? control->property(kIdProperty).toInt() : 0;
 }
 
+QString ControlClass(const QWidget* control) {
+  return control ? control->property(kClassProperty).toString() : QString();
+}
+
 bool IsTableControl(const QWidget* control) {
   return control && control->property(kIdProperty).isValid();
 }
@@ -345,6 +351,12 @@ void NotifyParent(QWidget* control, int notification) {
   QWidget* parent = control->parentWidget();
   while (IsControlGroup(parent)) parent = parent->parentWidget();
   SendCommand(parent, ControlId(control), notification);
+}
+
+QSize ControlsExtent(const QWidget* parent) {
+  const QRect controls = parent->childrenRect();
+  if (controls.isEmpty()) return QSize();
+  return QSize(controls.right() + 1, controls.bottom() + 1);
 }
 
 void SetControlText(const QWidget* parent, int id, const QString& text) {

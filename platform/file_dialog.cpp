@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "platform/dialog_template.h"
 #include "platform/message_box.h"
 
 namespace kv {
@@ -87,6 +88,7 @@ std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& op
     return WithTypeExtension(answer.path, options, options.defaultExtension);
   }
   TypedFileDialog dialog(owner, options);
+  dialog.setWindowFlags(kDialogWindowFlags);
   QStringList filters{NameFilterText(options)};
   QStringList extensions{options.defaultExtension};
   for (const auto& type : options.moreTypes) {

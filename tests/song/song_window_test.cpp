@@ -36,6 +36,11 @@ TEST_F(SongWindowTest, TheThreeToolWindowsStartMinimizedAndOpenAtTheirPlaces) {
     QRect restored;
   };
   const int songWidth = 190 * u.unitX, listWidth = 121 * u.unitX, librarianWidth = 193 * u.unitX;
+  // Each at its place, unless that would cover a tool window made before it: the drum kit window
+  // first, then these in order. Moved, it stays in the client and covers less of them (none, where
+  // the client has the room).
+  Restore(frame().kitWindow);
+  std::vector<QRect> before{ToolSubWindowOf(frame().kitWindow)->geometry()};
   const Case cases[] = {
       {frame().songWindow, "Song", "Song",
        QRect(client.x() + client.width() - songWidth - 5, 0, songWidth, 130 * u.unitY)},
@@ -53,7 +58,19 @@ TEST_F(SongWindowTest, TheThreeToolWindowsStartMinimizedAndOpenAtTheirPlaces) {
     EXPECT_EQ(sub->windowTitle(), c.title);
     Restore(c.window);
     EXPECT_FALSE(sub->isMinimized()) << c.title;
-    EXPECT_EQ(sub->geometry(), c.restored) << c.title;
+    const auto covered = [&before](QRect r) {
+      int area = 0;
+      for (const QRect& b : before) area += (b & r).width() * (b & r).height();
+      return area;
+    };
+    if (covered(c.restored) == 0) {
+      EXPECT_EQ(sub->geometry(), c.restored) << c.title;
+    } else {
+      EXPECT_EQ(sub->size(), c.restored.size()) << c.title;
+      EXPECT_LT(covered(sub->geometry()), covered(c.restored)) << c.title;
+      EXPECT_TRUE(QRect(QPoint(0, 0), client.size()).contains(sub->geometry())) << c.title;
+    }
+    before.push_back(sub->geometry());
     // Closing only minimizes: the window and its contents stay for the life of the frame.
     sub->close();
     QTest::qWait(5);
@@ -200,6 +217,11 @@ TEST_F(SongWindowTest, SongPlayFromAChosenPositionFollowsThePlaybackAndStopsAfte
     int selectedRow;  // -1: none selected
     int firstPlayed;  // the position the engine starts at
   };
+  // Each at its place, unless that would cover a tool window made before it: the drum kit window
+  // first, then these in order. Moved, it stays in the client and covers less of them (none, where
+  // the client has the room).
+  Restore(frame().kitWindow);
+  std::vector<QRect> before{ToolSubWindowOf(frame().kitWindow)->geometry()};
   const Case cases[] = {
       {"3/4 from the second position", 4, 3, {1, 2, 3, 1}, 1, 1},
       {"4/4 from the first position", 2, 4, {2, 1, 3}, 0, 0},
