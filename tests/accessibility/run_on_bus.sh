@@ -3,11 +3,16 @@
 # accessibility bus, an X server of its own and the editor with Qt's AT-SPI bridge switched on.
 # Usage: run_on_bus.sh KVPRO CLIENT.py [ARGS...]. Everything it starts ends with it; a hung step
 # is bounded by the outer timeout.
+# KV_SCREEN gives the screen (WIDTHxHEIGHTxDEPTH, 1280x1024x24 by default); KV_WINDOW_MANAGER=openbox
+# puts a window manager on it, as a desktop has one; KV_EDITOR_ENV holds further NAME=VALUE settings
+# for the editor (a font size, a scale).
 set -euo pipefail
 
 if [[ "${1:-}" != --inside ]]; then
   [[ $# -ge 2 ]] || { echo "usage: $0 KVPRO CLIENT.py [ARGS...]" >&2; exit 64; }
-  for tool in dbus-run-session Xvfb /usr/libexec/at-spi-bus-launcher; do
+  tools=(dbus-run-session Xvfb /usr/libexec/at-spi-bus-launcher)
+  [[ -n "${KV_WINDOW_MANAGER:-}" ]] && tools+=("$KV_WINDOW_MANAGER" xdotool xprop)
+  for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool (run make test to install it)" >&2; exit 1; }
   done
   exec timeout -k 5 "${KV_BUS_TIMEOUT:-150}" dbus-run-session -- bash "$0" --inside "$@"
@@ -35,7 +40,7 @@ mkdir -p "$KVPRO_CONFIG_DIR"
 
 # The server picks a free display and writes its number once it accepts clients.
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$displayfd" -screen 0 "${KV_SCREEN:-1280x1024x24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 20 -u "$displayfd" display || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=:$display
@@ -43,9 +48,27 @@ export DISPLAY=:$display
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.log" 2>&1 &
 pids+=($!)
 
+if [[ -n "${KV_WINDOW_MANAGER:-}" ]]; then
+  # Its own configuration folder, so nothing of the machine's desktop settings takes part.
+  XDG_CONFIG_HOME=$work/wm-config "$KV_WINDOW_MANAGER" >"$work/wm.log" 2>&1 &
+  pids+=($!)
+  # The editor's windows must come after the manager is up, or they go unmanaged.
+  managed=
+  for _ in $(seq 200); do
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null || true)
+    if [[ $check == *"window id"* ]]; then
+      managed=yes
+      break
+    fi
+    sleep 0.1
+  done
+  [[ -n $managed ]] || { echo "$KV_WINDOW_MANAGER did not start" >&2; cat "$work/wm.log" >&2; exit 1; }
+fi
+
 # The loopback output, so that Play plays without sound hardware.
 printf '[Midi Settings]\nOutput=Loopback Out\n' >"$KVPRO_CONFIG_DIR/KVPRO.INI"
-QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 KVPRO_VIRTUAL_MIDI=1 \
+read -r -a editorEnv <<<"${KV_EDITOR_ENV:-}"
+env "${editorEnv[@]}" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 KVPRO_VIRTUAL_MIDI=1 \
   "$kvpro" >"$work/kvpro.log" 2>&1 &
 pids+=($!)
 editor=$!
@@ -59,5 +82,9 @@ wait $! || status=$?
 if [[ $status -ne 0 ]]; then
   echo "--- editor output" >&2
   cat "$work/kvpro.log" >&2
+  if [[ -n "${KV_WINDOW_MANAGER:-}" ]]; then
+    echo "--- window manager output" >&2
+    cat "$work/wm.log" >&2
+  fi
 fi
 exit "$status"
