@@ -145,6 +145,9 @@ class ModalSteps : public QObject {
       return;
     }
     current_ = modal;
+    // On a desktop the window manager places and frames the window after it is shown.
+    if (!QTest::qWaitForWindowExposed(modal)) ADD_FAILURE() << "never shown";
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) QTest::qWait(300);
     since_.start();
     if (next_ < steps_.size()) {
       steps_[next_++](modal);
