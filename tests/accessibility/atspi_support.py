@@ -1,6 +1,7 @@
 """What the tests on the accessibility bus share: checks that collect their failures, a pump for the
 bus's events, and the walk of the editor's tree as a screen reader sees it. Run under the system
 python3, which has pyatspi."""
+import argparse
 import sys
 import time
 
@@ -88,3 +89,14 @@ def wait_for_frame(pid, seconds):
                         return top
         time.sleep(0.2)
     return None
+
+
+def editor_frame():
+    """The frame of the editor whose process id the runner passes as --pid, or None once it has not
+    come up on the bus in 30 seconds (said on stderr)."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--pid", type=int, required=True)
+    frame = wait_for_frame(parser.parse_args().pid, 30)
+    if frame is None:
+        print("the editor did not appear on the accessibility bus", file=sys.stderr)
+    return frame

@@ -3,13 +3,12 @@ of the frame, the control bar, a pattern window and the four tool windows has it
 Play pressed through the Action interface changes the play indicator and Stop ends it; a grid cell
 toggled through AT-SPI reads back its hit; a kit row selected through AT-SPI fills the kit fields;
 a minimized tool window says so and restores through its action."""
-import argparse
 import sys
 
 import pyatspi
 
-from atspi_support import (LEAVES, check, children, failures, find, press, pump, role, states, text_of,
-                           wait_for_frame)
+from atspi_support import (LEAVES, check, children, editor_frame, failures, find, press, pump, role, states,
+                           text_of)
 
 INTERACTIVE = {"push button", "radio button", "check box", "combo box", "list", "text", "table"}
 
@@ -186,12 +185,8 @@ def check_kit_selection_and_restore(windows):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--pid", type=int, required=True)
-    args = parser.parse_args()
-    frame = wait_for_frame(args.pid, 30)
+    frame = editor_frame()
     if frame is None:
-        print("the editor did not appear on the accessibility bus", file=sys.stderr)
         return 1
     windows = windows_of(frame)
     check_tree(windows)

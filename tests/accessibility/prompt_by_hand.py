@@ -3,14 +3,13 @@ Clear beat chosen from the Edit menu with the mouse, and the prompt answered wit
 top cell of the column. The accessibility bus tells where everything is and reads the result back:
 the whole column is empty, the hit beside it stays, and the prompt stood off the grid and the
 control bar's controls while it waited."""
-import argparse
 import subprocess
 import sys
 import time
 
 import pyatspi
 
-from atspi_support import check, children, failures, find, pump, role, states, wait_for_frame
+from atspi_support import check, children, editor_frame, failures, find, pump, role, states
 
 COLUMN = 12  # beat 2: under the middle of the window, where a prompt near the top would stand
 HITS = [(0, COLUMN), (5, COLUMN), (12, COLUMN), (24, COLUMN)]
@@ -94,12 +93,8 @@ def window_named(app, name):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--pid", type=int, required=True)
-    args = parser.parse_args()
-    frame = wait_for_frame(args.pid, 30)
+    frame = editor_frame()
     if frame is None:
-        print("the editor did not appear on the accessibility bus", file=sys.stderr)
         return 1
     app = frame.parent
     grid = find(frame, "table", "Pattern #1  - Untitled")
