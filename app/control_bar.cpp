@@ -1,5 +1,6 @@
 #include "app/control_bar.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QPainter>
@@ -116,6 +117,13 @@ ControlBar::ControlBar(Document& doc, LayoutUnits u, QWidget* frame, QWidget* pa
       this, "Loudness", QRect(kLoudnessLeft * u.unitX, 0, kLoudnessWidth * u.unitX, kControlBarHeight));
   createFields(loudness, kLoudnessFields, kLoudnessLeft);
   DescribeControls();
+  // A choice is the document's loudness at once: the bar shows Loudness again whenever it paints,
+  // and the next hit drawn takes it.
+  for (const auto& b : kLoudnessButtons)
+    if (auto* button = qobject_cast<QAbstractButton*>(FindControl(this, b.id)))
+      connect(button, &QAbstractButton::toggled, this, [this, loudness = b.loudness](bool checked) {
+        if (checked) doc_.loudness = static_cast<std::int16_t>(loudness);
+      });
   // The old drop-down list drew its number and arrow inside 20 units: keep the padding small.
   if (QWidget* list = FindControl(this, kChannelList))
     list->setStyleSheet("QComboBox { padding: 0px 1px 0px 3px; } QComboBox::drop-down { width: 11px; }");
