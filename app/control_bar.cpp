@@ -7,6 +7,7 @@
 
 #include <span>
 
+#include "platform/classic_look.h"
 #include "platform/controls.h"
 #include "platform/controls_accessible.h"
 #include "platform/fonts.h"
@@ -91,12 +92,7 @@ ControlBar::ControlBar(Document& doc, LayoutUnits u, QWidget* frame, QWidget* pa
     : QWidget(parent), doc_(doc), frame_(frame) {
   SetWindowClass(this, "classControlBar");
   setObjectName("ControlBar");
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(192, 192, 192));
-  pal.setColor(QPalette::WindowText, Qt::black);
-  pal.setColor(QPalette::ButtonText, Qt::black);
-  setPalette(pal);
+  ApplyClassicLook(this);
 
   for (const auto& row : kPictureButtons) CreateControl(this, row, u.unitX, u.unitY);
   for (const auto& d : kButtonDescriptions)
@@ -109,7 +105,6 @@ ControlBar::ControlBar(Document& doc, LayoutUnits u, QWidget* frame, QWidget* pa
       QWidget* w = CreateControlAt(parent, c, pixels);
       if (!w) continue;
       w->setFont(bold);
-      w->setPalette(pal);
     }
   };
   createFields(this, kFields, 0);
@@ -224,13 +219,13 @@ void ControlBar::paintEvent(QPaintEvent*) {
   SyncFields();
   QPainter p(this);
   const int w = width(), h = height();
-  p.fillRect(rect(), QColor(192, 192, 192));
+  p.fillRect(rect(), kClassicGrey);
   p.setPen(Qt::black);
   p.drawLine(0, h - 1, w, h - 1);
   p.setPen(Qt::white);
   p.drawLine(0, h - 2, 0, 0);
   p.drawLine(0, 0, w, 0);
-  p.setPen(QColor(192, 192, 192));
+  p.setPen(kClassicGrey);
   p.drawLine(w, 0, w, h - 2);
   p.drawLine(w, h - 2, 0, h - 2);
 }

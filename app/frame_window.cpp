@@ -1,6 +1,5 @@
 #include "app/frame_window.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -17,6 +16,7 @@
 #include "engine/engine_api.h"
 #include "pattern/pattern_window.h"
 #include "pattern/record_hit.h"
+#include "platform/classic_look.h"
 #include "platform/folders.h"
 #include "platform/fonts.h"
 #include "platform/mdi_accessible.h"
@@ -33,9 +33,11 @@ FrameWindow::FrameWindow(Document& doc) : doc_(doc) {
 
   auto* client = new QWidget(this);
   setCentralWidget(client);
+  // The bar and every MDI child keep the classic look; the menus follow the desktop.
+  client->setPalette(ClassicPalette());
   mdiClient_ = new QMdiArea(client);
   mdiClient_->setObjectName("mdiclient");
-  mdiClient_->setBackground(QApplication::palette().color(QPalette::Dark));
+  mdiClient_->setBackground(kClassicWorkspace);
   const QFontMetrics metrics(mdiClient_->font());
   units_ = LayoutUnitsFor(AverageCharWidth(metrics), metrics.height());
   connect(mdiClient_, &QMdiArea::subWindowActivated, this, &FrameWindow::OnMdiActivated);

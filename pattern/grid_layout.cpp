@@ -1,10 +1,17 @@
 #include "pattern/grid_layout.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kv {
 
-int GridTopPixels() { return 30 * kBorderHeight; }
+int GridTopPixels() {
+  return 30 * kBorderHeight;
+}
 
-int RowHeightFor(int clientHeight) { return (clientHeight - GridTopPixels()) / 25; }
+int RowHeightFor(int clientHeight) {
+  return (clientHeight - GridTopPixels()) / 25;
+}
 
 GridLayout ComputeGridLayout(int clientWidth, int clientHeight, int averageCharWidth, int divisions, int beats) {
   GridLayout g;
@@ -26,6 +33,26 @@ CellBox CellInside(const GridLayout& g, int line, int step) {
   const int bottom = (line + 1) * g.rowHeight + 1;
   // A rectangle drawn without a pen fills one pixel less to the right and below.
   return {left, top, right - left - 1, bottom - top - 1};
+}
+
+DeviceGrid MapGridToDevice(const GridLayout& g, double scale, double originX, double originY) {
+  DeviceGrid d;
+  d.weight = std::max(1, static_cast<int>(std::lround(scale)));
+  d.divisions = g.divisions;
+  d.beats = g.beats;
+  const auto device = [scale](double origin, int logical) {
+    return static_cast<int>(std::floor(origin + scale * logical + 0.5));
+  };
+  for (int beat = 0; beat < g.beats; ++beat)
+    for (int j = 0; j <= g.divisions; ++j) d.columns.push_back(device(originX, g.BeatLeft(beat) + j * g.cellWidth));
+  for (int r = 0; r <= 25; ++r) d.rows.push_back(device(originY, r * g.rowHeight));
+  return d;
+}
+
+DeviceRect DeviceGrid::Cell(int line, int step) const {
+  const int beat = step / divisions, j = step % divisions;
+  const int left = Column(beat, j) + weight, top = Row(line) + weight;
+  return {left, top, Column(beat, j + 1) - left, Row(line + 1) - top};
 }
 
 std::optional<GridCell> GridHitTest(const GridLayout& g, int x, int y) {
