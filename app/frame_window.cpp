@@ -255,9 +255,9 @@ void FrameWindow::SendToToolWindow(QWidget* window, int command) {
 
 void FrameWindow::LayoutChildren() {
   QWidget* client = centralWidget();
-  const int w = client->width(), h = client->height();
-  mdiClient_->setGeometry(0, kControlBarHeight, w, std::max(0, h - kControlBarHeight));
-  controlBar_->setGeometry(0, 0, w, kControlBarHeight);
+  const int w = client->width(), h = client->height(), barHeight = controlBar_->BarHeight();
+  mdiClient_->setGeometry(0, barHeight, w, std::max(0, h - barHeight));
+  controlBar_->setGeometry(0, 0, w, barHeight);
   controlBar_->raise();
   controlBar_->show();
 }

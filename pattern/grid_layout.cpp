@@ -5,20 +5,21 @@
 
 namespace kv {
 
-int GridTopPixels() {
-  return 30 * kBorderHeight;
+int GridTopPixels(double pictureScale) {
+  return static_cast<int>(std::lround(30 * kBorderHeight * pictureScale));
 }
 
-int RowHeightFor(int clientHeight) {
-  return (clientHeight - GridTopPixels()) / 25;
+int RowHeightFor(int clientHeight, int gridTop) {
+  return (clientHeight - gridTop) / 25;
 }
 
-GridLayout ComputeGridLayout(int clientWidth, int clientHeight, int averageCharWidth, int divisions, int beats) {
+GridLayout ComputeGridLayout(int clientWidth, int clientHeight, int averageCharWidth, int divisions, int beats,
+                             int gridTop) {
   GridLayout g;
   g.divisions = divisions;
   g.beats = beats;
-  g.gridTop = GridTopPixels();
-  g.rowHeight = RowHeightFor(clientHeight);
+  g.gridTop = gridTop;
+  g.rowHeight = RowHeightFor(clientHeight, gridTop);
   g.gridLeft = 18 * averageCharWidth;
   const int steps = divisions * beats;
   g.cellWidth = steps > 0 ? (clientWidth - g.gridLeft - (beats - 1) * kBeatGap) / steps : 0;

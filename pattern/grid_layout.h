@@ -28,10 +28,12 @@ inline constexpr int kBorderHeight = 1;  // the old SM_CYBORDER
 inline constexpr int kBeatGap = 10;
 
 // gridTop and rowHeight from the client height; the caller measures the grid font (pixel height
-// rowHeight) and passes its average character width for gridLeft.
-int GridTopPixels();
-int RowHeightFor(int clientHeight);
-GridLayout ComputeGridLayout(int clientWidth, int clientHeight, int averageCharWidth, int divisions, int beats);
+// rowHeight) and passes its average character width for gridLeft. The room above the grid grows
+// with the picture buttons it holds (`pictureScale`, 1 at the standard font).
+int GridTopPixels(double pictureScale = 1);
+int RowHeightFor(int clientHeight, int gridTop = GridTopPixels());
+GridLayout ComputeGridLayout(int clientWidth, int clientHeight, int averageCharWidth, int divisions, int beats,
+                             int gridTop = GridTopPixels());
 
 struct CellBox {
   int left, top, width, height;  // the inside of the cell between its grid lines, grid coordinates

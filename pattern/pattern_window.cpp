@@ -21,6 +21,7 @@
 #include "platform/controls.h"
 #include "platform/controls_accessible.h"
 #include "platform/fonts.h"
+#include "platform/pictures.h"
 #include "platform/window_messages.h"
 
 namespace kv {
@@ -91,9 +92,11 @@ void PatternWindow::SetPatternIndex(int index) {
 }
 
 GridLayout PatternWindow::ComputeLayout() const {
-  const int rowHeight = RowHeightFor(height());
+  const int gridTop = GridTopPixels(PictureScale());
+  const int rowHeight = RowHeightFor(height(), gridTop);
   const QFontMetrics metrics(GridFont(rowHeight, width()));
-  return ComputeGridLayout(width(), height(), AverageCharWidth(metrics), doc().divisionsPerBeat, doc().beatsPerMeasure);
+  return ComputeGridLayout(width(), height(), AverageCharWidth(metrics), doc().divisionsPerBeat, doc().beatsPerMeasure,
+                           gridTop);
 }
 
 QString PatternWindow::Caption() const {

@@ -30,6 +30,7 @@ namespace {
 constexpr char kIdProperty[] = "kvControlId";
 constexpr char kStyleProperty[] = "kvControlStyle";
 constexpr char kRadioGroupProperty[] = "kvRadioGroup";
+constexpr char kMnemonicLabelProperty[] = "kvMnemonicLabel";
 
 std::map<QString, ControlCreator>& Registry() {
   static std::map<QString, ControlCreator> registry;
@@ -109,6 +110,9 @@ QWidget* CreateStatic(QWidget* parent, const ControlRow& row) {
     label->setText(QString::fromLatin1(row.text ? row.text : ""));
     label->setAlignment(StaticAlignment(row.style));
     label->setTextFormat(Qt::PlainText);
+    // "&" marks the key that moves to the next control, as the old dialogs had it. Qt shows the mark
+    // as an underline (and not as "&") once the label knows that control.
+    if (label->text().contains(QLatin1Char('&'))) label->setProperty(kMnemonicLabelProperty, true);
   }
   if (row.style & WS_BORDER) label->setFrameStyle(QFrame::Box | QFrame::Plain);
   return label;
@@ -160,8 +164,50 @@ QWidget* CreateEdit(QWidget* parent, const ControlRow& row) {
   return edit;
 }
 
-QWidget* CreateComboBox(QWidget* parent, const ControlRow&) {
-  auto* combo = new QComboBox(parent);
+// The old drop-down list: a white field with the choice and a raised grey button with a black
+// arrow, drawn whole inside its box. The desktop style's own needs more room than the old tables
+// give (20 units for the control bar's channel list), and cut its arrow to a dash there.
+class DropDownList : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QPalette& pal = palette();
+    const QRect r = rect();
+    const int button = std::clamp(r.height() - 2, 1, std::max(1, r.width() / 2));
+    p.fillRect(r, pal.color(QPalette::WindowText));
+    const QRect field(1, 1, r.width() - button - 2, r.height() - 2);
+    p.fillRect(field, pal.color(QPalette::Base));
+    const QRect face(field.right() + 2, 1, button, r.height() - 2);
+    p.fillRect(face, pal.color(QPalette::Button));
+    p.fillRect(face.left(), face.top(), face.width(), 1, pal.color(QPalette::Light));
+    p.fillRect(face.left(), face.top(), 1, face.height(), pal.color(QPalette::Light));
+    p.fillRect(face.left(), face.bottom(), face.width(), 1, pal.color(QPalette::Dark));
+    p.fillRect(face.right(), face.top(), 1, face.height(), pal.color(QPalette::Dark));
+    // A solid triangle half the button wide, pointing down.
+    const double half = std::max(2, face.width() / 4);
+    const QPointF centre = QRectF(face).center() + QPointF(0, half / 4);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    p.drawPolygon(QPolygonF(
+        {centre + QPointF(-half, -half / 2), centre + QPointF(half, -half / 2), centre + QPointF(0, half / 2)}));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    // The choice, highlighted while the list has the focus, as the old list showed it.
+    const QRect text = field.adjusted(1, 1, -1, -1);
+    const bool focused = hasFocus();
+    if (focused) p.fillRect(text, pal.color(QPalette::Highlight));
+    p.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                       focused ? QPalette::HighlightedText : QPalette::Text));
+    p.setFont(font());
+    p.drawText(text.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, currentText());
+  }
+};
+
+QWidget* CreateComboBox(QWidget* parent, const ControlRow& row) {
+  QComboBox* combo = (row.style & 0x03) == CBS_DROPDOWNLIST ? new DropDownList(parent) : new QComboBox(parent);
   QObject::connect(combo, &QComboBox::activated, combo, [combo] { NotifyParent(combo, CBN_SELCHANGE); });
   return combo;
 }
@@ -255,6 +301,13 @@ QWidget* CreateControlAt(QWidget* parent, const ControlRow& row, QRect pixels) {
   if ((row.style & WS_GROUP) && !qobject_cast<QRadioButton*>(control))
     parent->setProperty(kRadioGroupProperty, QVariant());
   TagControl(control, row.id, row.style | WS_CHILD | WS_VISIBLE);
+  for (QObject* sibling : parent->children()) {
+    auto* label = qobject_cast<QLabel*>(sibling);
+    if (label && label != control && label->property(kMnemonicLabelProperty).toBool()) {
+      label->setBuddy(control);
+      label->setProperty(kMnemonicLabelProperty, QVariant());
+    }
+  }
   // A class factory may have sized the control itself (ZkCtrl sizes to its picture).
   if (!control->property("kvSizedItself").toBool()) {
     QRect geometry = pixels;
@@ -268,11 +321,11 @@ QWidget* CreateControlAt(QWidget* parent, const ControlRow& row, QRect pixels) {
   return control;
 }
 
-QWidget* CreateControl(QWidget* parent, const ControlRow& row, int unitX, int unitY) {
+QWidget* CreateControl(QWidget* parent, const ControlRow& row, LayoutUnit unitX, LayoutUnit unitY) {
   return CreateControlAt(parent, row, QRect(row.x * unitX, row.y * unitY, row.width * unitX, row.height * unitY));
 }
 
-void CreateControls(QWidget* parent, std::span<const ControlRow> rows, int unitX, int unitY) {
+void CreateControls(QWidget* parent, std::span<const ControlRow> rows, LayoutUnit unitX, LayoutUnit unitY) {
   for (const auto& row : rows) CreateControl(parent, row, unitX, unitY);
 }
 
