@@ -36,7 +36,7 @@ CellBox CellInside(const GridLayout& g, int line, int step) {
   return {left, top, right - left - 1, bottom - top - 1};
 }
 
-DeviceGrid MapGridToDevice(const GridLayout& g, double scale, double originX, double originY) {
+DeviceGrid MapGridToDevice(const GridLayout& g, double scale, double originX, double originY, int right, int bottom) {
   DeviceGrid d;
   d.weight = std::max(1, static_cast<int>(std::lround(scale)));
   d.divisions = g.divisions;
@@ -47,6 +47,8 @@ DeviceGrid MapGridToDevice(const GridLayout& g, double scale, double originX, do
   for (int beat = 0; beat < g.beats; ++beat)
     for (int j = 0; j <= g.divisions; ++j) d.columns.push_back(device(originX, g.BeatLeft(beat) + j * g.cellWidth));
   for (int r = 0; r <= 25; ++r) d.rows.push_back(device(originY, r * g.rowHeight));
+  d.columns.back() = std::min(d.columns.back(), right - d.weight);
+  d.rows.back() = std::min(d.rows.back(), bottom - d.weight);
   return d;
 }
 

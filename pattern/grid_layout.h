@@ -61,8 +61,12 @@ struct DeviceGrid {
   int Bottom() const { return rows.back() + weight; }
   DeviceRect Cell(int line, int step) const;
 };
-// `originX`, `originY`: where the grid's top left corner (gridLeft, gridTop) falls in device pixels.
-DeviceGrid MapGridToDevice(const GridLayout& layout, double scale, double originX, double originY);
+// `originX`, `originY`: where the grid's top left corner (gridLeft, gridTop) falls in device pixels;
+// `right`, `bottom`: one past the window's last device column and row. When the window's width or
+// height leaves no pixel for the right or bottom border (the layout divides it exactly), that
+// border moves in onto the window's last pixels instead of vanishing.
+DeviceGrid MapGridToDevice(const GridLayout& layout, double scale, double originX, double originY, int right,
+                           int bottom);
 
 struct GridCell {
   int line;

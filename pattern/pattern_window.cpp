@@ -1,6 +1,7 @@
 #include "pattern/pattern_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include <QKeyEvent>
@@ -132,7 +133,9 @@ void PatternWindow::paintEvent(QPaintEvent*) {
   const QTransform toDevice = p.deviceTransform();
   p.setWorldTransform(toDevice.inverted());
   const QPointF origin = toDevice.map(QPointF(g.gridLeft, g.gridTop));
-  PaintGrid(p, MapGridToDevice(g, toDevice.m11(), origin.x(), origin.y()));
+  const QPointF end = toDevice.map(QPointF(width(), height()));
+  PaintGrid(p, MapGridToDevice(g, toDevice.m11(), origin.x(), origin.y(), static_cast<int>(std::floor(end.x())),
+                               static_cast<int>(std::floor(end.y()))));
 }
 
 void PatternWindow::PaintGrid(QPainter& p, const DeviceGrid& d) const {

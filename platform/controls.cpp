@@ -67,11 +67,22 @@ class EnterPresses : public QObject {
   }
 };
 
-// Rows with tab characters laid out at fixed stops, as LBS_USETABSTOPS lists show them.
-class TabStopDelegate : public QStyledItemDelegate {
+// The rows of a list box: all one height, the font's line and a pixel above and below it; with tab
+// characters laid out at fixed stops once the list has them, as LBS_USETABSTOPS lists show them.
+class ListRowDelegate : public QStyledItemDelegate {
  public:
-  TabStopDelegate(std::vector<int> stops, QObject* parent) : QStyledItemDelegate(parent), stops_(std::move(stops)) {}
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void SetTabStops(std::vector<int> stops) { stops_ = std::move(stops); }
+  static int RowHeight(const QFont& font) { return QFontMetrics(font).height() + 2; }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), RowHeight(option.font)};
+  }
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (stops_.empty()) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QString text = opt.text;
@@ -117,6 +128,28 @@ QWidget* CreateStatic(QWidget* parent, const ControlRow& row) {
   if (row.style & WS_BORDER) label->setFrameStyle(QFrame::Box | QFrame::Plain);
   return label;
 }
+
+// A list box shows whole rows, as the old one did without LBS_NOINTEGRALHEIGHT: its height is
+// that of the rows that fit in the height it was given, again whenever its font changes.
+constexpr char kListHeightProperty[] = "kvListHeight";
+
+void FitListToRows(QListWidget* list) {
+  const int given = list->property(kListHeightProperty).toInt();
+  const int frame = 2 * list->frameWidth();
+  const int row = ListRowDelegate::RowHeight(list->font());
+  const int rows = std::max(1, (given - frame) / row);
+  list->resize(list->width(), rows * row + frame);
+}
+
+class WholeRows : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+      FitListToRows(static_cast<QListWidget*>(watched));
+    return false;
+  }
+};
 
 // Radio buttons of one group are exclusive; a control with WS_GROUP starts a new group.
 void JoinRadioGroup(QWidget* parent, QRadioButton* radio, std::uint32_t style) {
@@ -219,6 +252,9 @@ QWidget* CreateListBox(QWidget* parent, const ControlRow& row) {
   list->setVerticalScrollBarPolicy(row.style & WS_VSCROLL ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   if (row.style & LBS_SORT) list->setSortingEnabled(true);
+  list->setUniformItemSizes(true);
+  list->setItemDelegate(new ListRowDelegate(list));
+  list->installEventFilter(new WholeRows(list));
   // A row selected without the mouse or the keyboard (by an assistive tool) becomes the current
   // row too, so it counts as a click on it.
   QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list, [list] {
@@ -314,6 +350,10 @@ QWidget* CreateControlAt(QWidget* parent, const ControlRow& row, QRect pixels) {
     if (qobject_cast<QComboBox*>(control))  // the table's height is that of the dropped list
       geometry.setHeight(std::min(pixels.height(), control->sizeHint().height()));
     control->setGeometry(geometry);
+    if (auto* list = qobject_cast<QListWidget*>(control)) {
+      list->setProperty(kListHeightProperty, geometry.height());
+      FitListToRows(list);
+    }
   }
   if (row.style & WS_DISABLED) control->setEnabled(false);
   control->setFocusPolicy(row.style & WS_TABSTOP ? Qt::StrongFocus : control->focusPolicy());
@@ -401,11 +441,19 @@ void SetChecked(const QWidget* parent, int id, bool checked) {
 }
 
 void SetStaticIcon(const QWidget* parent, int id, const QPixmap& icon) {
-  if (auto* label = qobject_cast<QLabel*>(FindControl(parent, id))) label->setPixmap(icon);
+  auto* label = qobject_cast<QLabel*>(FindControl(parent, id));
+  if (!label) return;
+  label->setPixmap(icon);
+  // An icon static takes the size of its icon, whatever its table gave it.
+  if (!icon.isNull()) label->resize(icon.deviceIndependentSize().toSize());
 }
 
 void SetListTabStops(QWidget* listBox, const std::vector<int>& pixels) {
-  if (auto* list = qobject_cast<QListWidget*>(listBox)) list->setItemDelegate(new TabStopDelegate(pixels, list));
+  if (auto* list = qobject_cast<QListWidget*>(listBox))
+    if (auto* rows = dynamic_cast<ListRowDelegate*>(list->itemDelegate())) {
+      rows->SetTabStops(pixels);
+      list->viewport()->update();
+    }
 }
 
 void RegisterControlClass(const QString& className, ControlCreator creator) {
