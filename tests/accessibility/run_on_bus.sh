@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Runs a client script against the editor as a screen reader meets it: a private D-Bus session, the
 # accessibility bus, an X server of its own and the editor with Qt's AT-SPI bridge switched on.
-# Usage: run_on_bus.sh KVPRO CLIENT.py [ARGS...]. Everything it starts ends with it; a hung step
-# is bounded by the outer timeout.
+# Usage: run_on_bus.sh KVPRO CLIENT.py [ARGS...]. With KV_WINDOW_MANAGER=openbox the screen has a
+# window manager too, for a client that clicks and types as a person does (xdotool). Everything it
+# starts ends with it; a hung step is bounded by the outer timeout.
 set -euo pipefail
 
 if [[ "${1:-}" != --inside ]]; then
   [[ $# -ge 2 ]] || { echo "usage: $0 KVPRO CLIENT.py [ARGS...]" >&2; exit 64; }
-  for tool in dbus-run-session Xvfb /usr/libexec/at-spi-bus-launcher; do
+  tools=(dbus-run-session Xvfb /usr/libexec/at-spi-bus-launcher)
+  [[ -n "${KV_WINDOW_MANAGER:-}" ]] && tools+=("$KV_WINDOW_MANAGER" xdotool xprop)
+  for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool (run make test to install it)" >&2; exit 1; }
   done
   exec timeout -k 5 "${KV_BUS_TIMEOUT:-150}" dbus-run-session -- bash "$0" --inside "$@"
@@ -42,6 +45,16 @@ export DISPLAY=:$display
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.log" 2>&1 &
 pids+=($!)
+
+if [[ -n "${KV_WINDOW_MANAGER:-}" ]]; then
+  "$KV_WINDOW_MANAGER" --sm-disable >"$work/wm.log" 2>&1 &
+  pids+=($!)
+  # The window manager owns the screen once it has announced itself on the root window.
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+fi
 
 # The loopback output, so that Play plays without sound hardware.
 printf '[Midi Settings]\nOutput=Loopback Out\n' >"$KVPRO_CONFIG_DIR/KVPRO.INI"

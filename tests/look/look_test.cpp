@@ -127,6 +127,7 @@ class LookTest : public kvtest::FrameFixture, public testing::WithParamInterface
                  QPoint(px((topLeft.x() + logical.width()) * r) - 1, px((topLeft.y() + logical.height()) * r) - 1));
   }
 
+  // On an X server the whole screen, title bars and all; offscreen the window's picture.
   static void Save(const QImage& shot, const char* name) {
     const char* folder = std::getenv("KV_LOOK_SHOTS");
     if (!folder) return;
@@ -136,7 +137,9 @@ class LookTest : public kvtest::FrameFixture, public testing::WithParamInterface
                                                    .arg(run ? run : "scale-1")
                                                    .arg(GetParam() == Desktop::Dark ? "dark" : "light")
                                                    .arg(name));
-    EXPECT_TRUE(shot.save(file)) << file.toStdString();
+    const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    const QImage saved = offscreen ? shot : QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    EXPECT_TRUE(saved.save(file)) << file.toStdString();
   }
 
   // The picture button shows the drawn set for this screen pixel for pixel, when there is one.
