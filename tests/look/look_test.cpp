@@ -303,12 +303,15 @@ TEST_P(LookTest, ToolWindowsKeepTheirLookAndTheirTextsFollowTheSystemFont) {
       EXPECT_EQ(list->viewport()->height() % list->visualItemRect(list->item(0)).height(), 0) << "a list cuts a row";
     }
   }
-  // All four side by side, for a person to look at.
-  int x = 0;
+  // All four side by side, in rows as the workspace's width allows, for a person to look at.
+  QPoint at(0, 0);
+  int rowHeight = 0;
   for (QWidget* window : {frame().kitWindow, frame().songWindow, frame().patternListWindow, frame().librarianWindow}) {
     QMdiSubWindow* sub = ToolSubWindowOf(window);
-    sub->move(x, 0);
-    x += sub->width();
+    if (at.x() > 0 && at.x() + sub->width() > frame().mdiClient()->width()) at = QPoint(0, at.y() + rowHeight);
+    sub->move(at);
+    at.rx() += sub->width();
+    rowHeight = std::max(rowHeight, sub->height());
   }
   Shown(&frame(), "tools");
 }
