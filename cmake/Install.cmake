@@ -2,6 +2,7 @@
 #   bin/kvpro, bin/kvtool                 the programs (RUNPATH $ORIGIN/../lib)
 #   lib/libkvplatform.so, libkvlib2.so,   the shared libraries; kvpro (and its engine UI side, for
 #   lib/libzkctrl.so                      the configuration dialog) load zkctrl by name from there
+#   lib/libkvtool_engine.so               kvtool's engine commands, loaded by kvtool from there
 #   share/kvpro/kv.std, share/kvpro/help  the data folder, where platform/folders looks for it
 #   share/applications/kvpro.desktop      the menu entry
 #   share/icons/hicolor/{32x32,64x64}/    the program's icon and the icons of its two file kinds
@@ -14,7 +15,7 @@ set(KV_INSTALL_LIB lib)
 set(KV_INSTALL_SHARE share)
 
 install(TARGETS kvpro kvtool RUNTIME DESTINATION ${KV_INSTALL_BIN})
-install(TARGETS kvplatform kvlib2 zkctrl LIBRARY DESTINATION ${KV_INSTALL_LIB})
+install(TARGETS kvplatform kvlib2 zkctrl kvtool_engine LIBRARY DESTINATION ${KV_INSTALL_LIB})
 
 install(FILES ${CMAKE_SOURCE_DIR}/resources/kv.std DESTINATION ${KV_INSTALL_SHARE}/kvpro)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/help DESTINATION ${KV_INSTALL_SHARE}/kvpro)

@@ -150,6 +150,20 @@ int RunPlay(std::span<const std::string> args) {
 KVTOOL_COMMAND("play",
                "FILE.kvp [--pattern N | --song [--start POS]] [--output NAME] [--tempo T] [--seconds S] "
                "[--channel C] [--clock-out] [--follow-clock] [--input NAME]",
+               "Plays a pattern or the song through the engine until the song has ended, --seconds have\n"
+               "passed or the user interrupts (Ctrl+C). The output is the one named, else the configured\n"
+               "one, else the built-in synthesizer; the user's settings are not changed. Answers 2 when\n"
+               "the device goes away during a pattern's playback.\n"
+               "\n"
+               "  --pattern N     the pattern to play, 1 to 100 (default 1)\n"
+               "  --song          the song, from its first position or from --start POS (0 to 299)\n"
+               "  --output NAME   the output device, by its name as kvtool devices lists it\n"
+               "  --tempo T       beats per minute, 8 to 350 (default: the project's tempo)\n"
+               "  --seconds S     stop after S seconds, 1 to 86400\n"
+               "  --channel C     the MIDI channel, 1 to 16 (default 10)\n"
+               "  --clock-out     send MIDI clock (Start, 24 clocks per beat, Stop)\n"
+               "  --follow-clock  wait for the input's Start or Continue and follow its clock\n"
+               "  --input NAME    the input device (default: the configured one)\n",
                RunPlay);
 
 }  // namespace kvtool
