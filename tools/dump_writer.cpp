@@ -19,16 +19,50 @@ const DumpPiece& KindOf(const kv::SmfEvent& e) {
   return kChannel[(e.status >> 4) & 7];
 }
 
-// The caller's room covers the whole 16 or 24 bytes of each copy.
+// The caller's room covers the whole 16 bytes of the copy.
 char* Put(char* at, const DumpPiece& piece) {
   std::memcpy(at, piece.bytes.data(), piece.bytes.size());
   return at + piece.size;
 }
 
-template <std::size_t N>
-char* Put(char* at, const std::array<char, N>& digits, std::size_t size) {
-  std::memcpy(at, digits.data(), N);
-  return at + size;
+// The two decimal digits of every number below 100.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t n = 0; n < 100; ++n) {
+    pairs[2 * n] = static_cast<char>('0' + n / 10);
+    pairs[2 * n + 1] = static_cast<char>('0' + n % 10);
+  }
+  return pairs;
+}();
+
+char* PutFourDigits(char* at, std::uint32_t n) {
+  std::memcpy(at, &kDigitPairs[2 * (n / 100)], 2);
+  std::memcpy(at + 2, &kDigitPairs[2 * (n % 100)], 2);
+  return at + 4;
+}
+
+char* PutUpToFourDigits(char* at, std::uint32_t n) {
+  if (n >= 1000) return PutFourDigits(at, n);
+  if (n >= 100) {
+    *at = static_cast<char>('0' + n / 100);
+    std::memcpy(at + 1, &kDigitPairs[2 * (n % 100)], 2);
+    return at + 3;
+  }
+  if (n >= 10) {
+    std::memcpy(at, &kDigitPairs[2 * n], 2);
+    return at + 2;
+  }
+  *at = static_cast<char>('0' + n);
+  return at + 1;
+}
+
+// A number in decimal. The ticks of real files have at most 8 digits: written as two halves of
+// four, whose divisions do not wait for each other, they cost a fraction of a general conversion.
+char* PutNumber(char* at, std::uint64_t n) {
+  if (n >= 100000000) return std::to_chars(at, at + 20, n).ptr;
+  const auto small = static_cast<std::uint32_t>(n);
+  if (small < 10000) return PutUpToFourDigits(at, small);
+  return PutFourDigits(PutUpToFourDigits(at, small / 10000), small % 10000);
 }
 
 // " xx" for every byte value, padded to 4 bytes for a fixed-size copy.
@@ -74,17 +108,12 @@ constexpr DumpWords kTextWords{"", "", "\t", "\t", "\t", "\n"};
 constexpr DumpWords kJsonWords{
     "\n    {\"track\": ", ",\n    {\"track\": ", ", \"tick\": ", ", \"kind\": \"", "\", \"bytes\": \"", "\"}"};
 
-// A line up to its data: six pieces, two numbers, the event's head and a channel event's data in
-// hex, each with its fixed-size copy.
-constexpr std::size_t kLineRoom = 6 * 16 + 2 * 24 + 3 * 7 + 3 * 3 + 1;
+// A line up to its data: six pieces with their fixed-size copies, two numbers, the event's head
+// and a channel event's data in hex.
+constexpr std::size_t kLineRoom = 6 * 16 + 2 * 20 + 3 * 7 + 3 * 3 + 1;
 constexpr std::size_t kHexBytesPerPart = OutputBuffer::kBlockBytes / 8;
 
 }  // namespace
-
-void DumpWriter::NumberText::Set(std::uint64_t value) {
-  size =
-      static_cast<std::size_t>(std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr - digits.data());
-}
 
 DumpWriter::DumpWriter(OutputBuffer& out, bool json) : out_(out), json_(json), words_(json ? kJsonWords : kTextWords) {}
 
@@ -99,19 +128,11 @@ void DumpWriter::Header(const kv::SmfFile& file) {
 }
 
 void DumpWriter::Event(int track, std::uint64_t tick, const kv::SmfEvent& e) {
-  if (track != track_) {
-    track_ = track;
-    trackText_.Set(static_cast<std::uint64_t>(track));
-  }
-  if (tick != tick_ || events_ == 0) {
-    tick_ = tick;
-    tickText_.Set(tick);
-  }
   char* at = out_.Room(kLineRoom);
   at = Put(at, events_ ? words_.next : words_.first);
-  at = Put(at, trackText_.digits, trackText_.size);
+  at = PutNumber(at, static_cast<std::uint64_t>(track));
   at = Put(at, words_.afterTrack);
-  at = Put(at, tickText_.digits, tickText_.size);
+  at = PutNumber(at, tick);
   at = Put(at, words_.afterTick);
   at = Put(at, KindOf(e));
   at = Put(at, words_.afterKind);

@@ -42,22 +42,10 @@ class DumpWriter {
   void End();
 
  private:
-  // Decimal digits with room for a fixed-size copy.
-  struct NumberText {
-    std::array<char, 24> digits{};
-    std::size_t size = 0;
-    void Set(std::uint64_t value);
-  };
-
   OutputBuffer& out_;
   bool json_;
   const DumpWords& words_;
   std::uint64_t events_ = 0;
-  // Events of one track, and many of one tick, follow each other: their numbers are kept as text.
-  int track_ = 0;
-  std::uint64_t tick_ = 0;
-  NumberText trackText_;
-  NumberText tickText_;
 };
 
 }  // namespace kvtool
