@@ -11,6 +11,7 @@
 #include "engine/devices.h"
 #include "engine/engine_errors.h"
 #include "engine/pipewire_hint.h"
+#include "engine_ui/engine_ui.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
@@ -39,6 +40,7 @@ class PipeWireStack : public ::testing::Test {
     // A broken set-up must show: no session is a failure, never a skip.
     ASSERT_TRUE(session->Running() || session->StartServer()) << "no PipeWire session: " << session->Error();
     std::remove(kv::ProfilePath().c_str());
+    kv::StartEngineUi();
     kv::WriteProfileString("Midi Settings", "Output", kv::kBuiltInSynthName, kv::ProfilePath());
     kv::ClearShownMessageBoxes();
     kv::SetUnscriptedMessageBoxAnswer(kv::IDOK);
