@@ -1,21 +1,19 @@
 #include "tests/engine/pipewire_session.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/engine/child_process.h"
 
 namespace kvtest {
 
@@ -50,27 +48,6 @@ bool Accepts(const std::string& path) {
   return ok;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Ends a child: SIGTERM, then SIGKILL after 5 s.
-void End(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 250; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(20ms);
-  }
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-}
-
 }  // namespace
 
 PipeWireSession::PipeWireSession() {
@@ -98,31 +75,14 @@ PipeWireSession::PipeWireSession() {
 
 PipeWireSession::~PipeWireSession() {
   StopServer();
-  End(bus_.pid);
+  EndChild(bus_.pid);
 }
 
 PipeWireSession::Child PipeWireSession::Spawn(const char* program, const char* package) {
-  const std::string log = dir_.File(std::string(program) + ".log");
-  const std::string busAddress = "--address=unix:path=" + runtime_ + "/bus";
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // The session ends with the test program, however that ends.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(1);
-    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (out >= 0) {
-      dup2(out, STDOUT_FILENO);
-      dup2(out, STDERR_FILENO);
-    }
-    if (std::strcmp(program, "dbus-daemon") == 0) {
-      execlp(program, program, "--session", "--nofork", "--nopidfile", busAddress.c_str(), static_cast<char*>(nullptr));
-    } else {
-      execlp(program, program, static_cast<char*>(nullptr));
-    }
-    _exit(127);
-  }
-  return {pid, program, package};
+  std::vector<std::string> argv{program};
+  if (std::strcmp(program, "dbus-daemon") == 0)
+    argv.insert(argv.end(), {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + runtime_ + "/bus"});
+  return {StartChild(argv, dir_.File(std::string(program) + ".log"), true), program, package};
 }
 
 bool PipeWireSession::SomeProgramEnded() {
@@ -135,7 +95,7 @@ bool PipeWireSession::SomeProgramEnded() {
       error_ = c->program + " is not installed (Debian package " + c->package + ")";
     } else {
       error_ = c->program +
-               " of the PipeWire session ended at its start; it said: " + ReadAll(dir_.File(c->program + ".log"));
+               " of the PipeWire session ended at its start; it said: " + ReadLog(dir_.File(c->program + ".log"));
     }
     c->pid = -1;
     return true;
@@ -149,7 +109,7 @@ bool PipeWireSession::WaitForSocket(const std::string& path, const char* program
     if (SomeProgramEnded()) return false;
     if (std::chrono::steady_clock::now() > end) {
       error_ = std::string(program) + " did not answer on " + path +
-               " within 30 s; it said: " + ReadAll(dir_.File(std::string(program) + ".log"));
+               " within 30 s; it said: " + ReadLog(dir_.File(std::string(program) + ".log"));
       return false;
     }
     std::this_thread::sleep_for(10ms);
@@ -159,17 +119,19 @@ bool PipeWireSession::WaitForSocket(const std::string& path, const char* program
 
 bool PipeWireSession::StartServer() {
   if (running_) return true;
+  StopServer();  // what is left of an attempt that failed
   server_.push_back(Spawn("pipewire", "pipewire"));
   if (!WaitForSocket(runtime_ + "/pipewire-0", "pipewire")) return false;
   server_.push_back(Spawn("wireplumber", "wireplumber"));
   server_.push_back(Spawn("pipewire-pulse", "pipewire-pulse"));
-  if (!WaitForSocket(runtime_ + "/pulse/native", "pipewire-pulse")) return false;
+  // A session manager that is missing ends at once; pipewire-pulse takes longer to come up.
+  if (!WaitForSocket(runtime_ + "/pulse/native", "pipewire-pulse") || SomeProgramEnded()) return false;
   running_ = true;
   return true;
 }
 
 void PipeWireSession::StopServer() {
-  for (auto it = server_.rbegin(); it != server_.rend(); ++it) End(it->pid);
+  for (auto it = server_.rbegin(); it != server_.rend(); ++it) EndChild(it->pid);
   server_.clear();
   running_ = false;
 }
