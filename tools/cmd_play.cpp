@@ -16,6 +16,7 @@
 #include "engine/devices.h"
 #include "engine/engine_api.h"
 #include "engine/engine_state.h"
+#include "engine/pipewire_hint.h"
 #include "engine/playback.h"
 #include "engine/sound_font.h"
 #include "platform/folders.h"
@@ -43,6 +44,15 @@ bool Listed(const std::vector<kv::DeviceInfo>& devices, const std::string& name)
   for (const auto& d : devices)
     if (d.name == name) return true;
   return false;
+}
+
+// A device named on the command line that is not there. On a PipeWire desktop a JACK port is
+// missing when the tool was not started under pw-jack: a second line says so.
+int NoDeviceNamed(const std::string& kind, const std::string& name) {
+  const int rc = InputError("no " + kind + " device named \"" + name + "\" (kvtool devices lists them)");
+  if (const std::string hint = kv::PipeWireJackHint("kvtool play ..."); !hint.empty())
+    std::cerr << "kvtool: " << hint << "\n";
+  return rc;
 }
 
 // What this run asks of the engine, written to its own KVPRO.INI.
@@ -100,16 +110,14 @@ int RunPlay(std::span<const std::string> args) {
   run.followClock = parsed.Has("follow-clock");
   if (const auto o = parsed.Value("output")) {
     run.output = *o;
-    if (!Listed(kv::OutputDevices(), run.output))
-      return InputError("no output device named \"" + run.output + "\" (kvtool devices lists them)");
+    if (!Listed(kv::OutputDevices(), run.output)) return NoDeviceNamed("output", run.output);
   } else {
     std::string configured;
     run.output = kv::FindOutputDevice(configured) != kv::DEVICE_NONE ? configured : std::string(kv::kBuiltInSynthName);
   }
   if (const auto i = parsed.Value("input")) {
     run.input = *i;
-    if (!Listed(kv::InputDevices(), run.input))
-      return InputError("no input device named \"" + run.input + "\" (kvtool devices lists them)");
+    if (!Listed(kv::InputDevices(), run.input)) return NoDeviceNamed("input", run.input);
   } else if (std::string configured; kv::FindInputDevice(configured) != kv::DEVICE_NONE) {
     run.input = configured;
   }
