@@ -1,6 +1,7 @@
 """What the clients of the running editor on the accessibility bus share: checks that collect
 failures, the bus's event pump, walking and searching the tree, and finding the editor's frame and
 its windows."""
+import argparse
 import sys
 import time
 
@@ -126,3 +127,19 @@ def controls_and_panes(acc):
             if role(child) in ("filler", "panel"):
                 out.extend(controls_and_panes(child))
     return out
+
+
+def run_client(checks):
+    """The client's entry: finds the editor whose process id the command line gives, runs
+    `checks(frame, windows)` on it and answers the exit code."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--pid", type=int, required=True)
+    args = parser.parse_args()
+    frame = wait_for_frame(args.pid, 30)
+    if frame is None:
+        print("the editor did not appear on the accessibility bus", file=sys.stderr)
+        return 1
+    checks(frame, windows_of(frame))
+    print("%d failures" % len(failures))
+    return 1 if failures else 0
+

@@ -3,13 +3,11 @@ of the frame, the control bar, a pattern window and the four tool windows has it
 Play pressed through the Action interface changes the play indicator and Stop ends it; a grid cell
 toggled through AT-SPI reads back its hit; a kit row selected through AT-SPI fills the kit fields;
 a minimized tool window says so and restores through its action."""
-import argparse
 import sys
 
 import pyatspi
 
-from bus_client import (check, children, controls, failures, find, press, pump, related, role, states, text_of,
-                        wait_for_frame, windows_of)
+from bus_client import check, children, controls, find, press, pump, related, role, run_client, states, text_of
 
 # Per window (found by its caption): the interactive controls, role and name, in tree order.
 EXPECTED = {
@@ -145,22 +143,12 @@ def check_kit_selection_and_restore(windows):
           "the restored kit window is not active: %r" % sorted(states(kit)))
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--pid", type=int, required=True)
-    args = parser.parse_args()
-    frame = wait_for_frame(args.pid, 30)
-    if frame is None:
-        print("the editor did not appear on the accessibility bus", file=sys.stderr)
-        return 1
-    windows = windows_of(frame)
+def main(frame, windows):
     check_tree(windows)
     check_play_and_stop(windows)
     check_grid_toggle(windows)
     check_kit_selection_and_restore(windows)
-    print("%d failures" % len(failures))
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_client(main))

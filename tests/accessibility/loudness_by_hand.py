@@ -3,7 +3,6 @@ loudness button clicked with the mouse (xdotool), then each reached with the arr
 choice a click into the grid draws a hit, whose loudness the grid's cell tells on the accessibility
 bus. Saved with Ctrl+S through the Save As dialog, the project file holds every hit with the
 loudness it was drawn with."""
-import argparse
 import os
 import struct
 import subprocess
@@ -12,7 +11,7 @@ import tempfile
 
 import pyatspi
 
-from bus_client import check, failures, find, pump, states, wait_for_frame, windows_of
+from bus_client import check, find, pump, run_client, states
 
 PATTERN = "Pattern #1  - Untitled"
 
@@ -111,29 +110,20 @@ def find_dialog(frame):
     return None
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--pid", type=int, required=True)
-    args = parser.parse_args()
-    frame = wait_for_frame(args.pid, 30)
-    if frame is None:
-        print("the editor did not appear on the accessibility bus", file=sys.stderr)
-        return 1
-    windows = windows_of(frame)
+def main(frame, windows):
     bar = windows["control bar"]
     grid = find(windows[PATTERN], "table", PATTERN)
     hits = {}
     choose_with_the_mouse(bar, grid, hits)
     choose_with_the_keys(bar, grid, hits)
-    folder = tempfile.mkdtemp()
-    path = os.path.join(folder, "by-hand.kvp")
-    if save_as(frame, path):
-        saved = saved_hits(path)
-        check(saved == hits, "the saved hits %r differ from the drawn %r" % (sorted(saved.items()), sorted(hits.items())))
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "by-hand.kvp")
+        if save_as(frame, path):
+            saved = saved_hits(path)
+            check(saved == hits,
+                  "the saved hits %r differ from the drawn %r" % (sorted(saved.items()), sorted(hits.items())))
     check(len(hits) == 10, "only %d of the 10 hits were drawn" % len(hits))
-    print("%d failures" % len(failures))
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_client(main))

@@ -20,54 +20,28 @@ kvpro=$1
 client=$2
 shift 2
 
-work=$(mktemp -d)
-chmod 700 "$work"
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT
-
-export XDG_RUNTIME_DIR=$work
+source "$(dirname "$0")/../support/x_session.sh"
+kv_session_begin
 export KVPRO_CONFIG_DIR=$work/config
 mkdir -p "$KVPRO_CONFIG_DIR"
-
-# The server picks a free display and writes its number once it accepts clients.
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 20 -u "$displayfd" display || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$display
+kv_start_x 1280x1024
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.log" 2>&1 &
-pids+=($!)
-
-if [[ -n "${KV_WINDOW_MANAGER:-}" ]]; then
-  "$KV_WINDOW_MANAGER" --sm-disable >"$work/wm.log" 2>&1 &
-  pids+=($!)
-  # The window manager owns the screen once it has announced itself on the root window.
-  for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-  done
-fi
+kv_started $!
+[[ -n "${KV_WINDOW_MANAGER:-}" ]] && kv_start_window_manager "$KV_WINDOW_MANAGER"
 
 # The loopback output, so that Play plays without sound hardware.
 printf '[Midi Settings]\nOutput=Loopback Out\n' >"$KVPRO_CONFIG_DIR/KVPRO.INI"
 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 KVPRO_VIRTUAL_MIDI=1 \
   "$kvpro" >"$work/kvpro.log" 2>&1 &
-pids+=($!)
+kv_started $!
 editor=$!
 
 status=0
 # Bounded on its own, so the clean-up above still runs when a call on the bus never returns; waited
 # for in the background, so the outer time limit's signal is not held up by it either.
 timeout -k 5 "${KV_CLIENT_TIMEOUT:-120}" /usr/bin/python3 "$client" --pid "$editor" "$@" &
-pids+=($!)
+kv_started $!
 wait $! || status=$?
 if [[ $status -ne 0 ]]; then
   echo "--- editor output" >&2
