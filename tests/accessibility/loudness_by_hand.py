@@ -11,7 +11,7 @@ import tempfile
 
 import pyatspi
 
-from bus_client import check, find, pump, run_client, states
+from bus_client import check, children, find, pump, role, run_client, states
 
 PATTERN = "Pattern #1  - Untitled"
 
@@ -92,9 +92,25 @@ def saved_hits(path):
     return hits
 
 
+def focused_text(acc):
+    """The text field under `acc` that has the keyboard focus, or None."""
+    for child in children(acc):
+        if child is None:
+            continue
+        if role(child) == "text" and "focused" in states(child):
+            return child
+        found = focused_text(child)
+        if found is not None:
+            return found
+    return None
+
+
 def save_as(frame, path):
     xdotool("key", "ctrl+s")
     if not check(pump(10, lambda: find_dialog(frame) is not None), "no Save As dialog after Ctrl+S"):
+        return False
+    # Typed only once the window manager has given the dialog the focus, into its file name field.
+    if not check(pump(10, lambda: focused_text(find_dialog(frame)) is not None), "the Save As dialog has no focus"):
         return False
     xdotool("type", "--delay", "20", path)
     xdotool("key", "Return")

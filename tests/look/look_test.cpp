@@ -70,6 +70,8 @@ struct Fill {
 };
 constexpr Fill kFills[] = {{0, 0xC0C0C0}, {30, 0xFFFFFF}, {60, 0xFFBFBE}, {90, 0xFF8080}, {127, 0xFF0000}};
 constexpr QRgb kBlack = 0x000000;
+// An X server on a busy machine may take its time to show a window.
+constexpr int kExposeTimeoutMs = 30000;
 // A text reads when its ink is this many grey levels off its background.
 constexpr int kReadable = 100;
 
@@ -93,7 +95,7 @@ class LookTest : public kvtest::FrameFixture, public testing::WithParamInterface
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication::setPalette(GetParam() == Desktop::Dark ? DarkPalette() : QApplication::style()->standardPalette());
     FrameFixture::SetUp();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame(), kExposeTimeoutMs));
   }
   void TearDown() override {
     FrameFixture::TearDown();
@@ -319,7 +321,7 @@ TEST_P(LookTest, ToolWindowsKeepTheirLookAndTheirTextsFollowTheSystemFont) {
 TEST_P(LookTest, TemplateDialogsKeepTheClassicFaceTheirPicturesWereDrawnFor) {
   bool shown = false;
   PushDialogAction([&](TemplateDialog& d) {
-    shown = QTest::qWaitForWindowExposed(&d);
+    shown = QTest::qWaitForWindowExposed(&d, kExposeTimeoutMs);
     const QImage shot = Shown(&d, "dialog-time-base");
     EXPECT_EQ(shot.pixel(DeviceRect(&d, QRect(2, 2, 1, 1)).topLeft()) & 0xFFFFFF, kClassicGrey.rgb() & 0xFFFFFF);
     ExpectReadableTexts(&d, shot);

@@ -16,7 +16,8 @@ kv_session_end() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
+  # What an ended process left behind must not turn a finished run into a failed one.
+  rm -rf "$work" 2>/dev/null || true
 }
 
 kv_started() {
@@ -24,22 +25,25 @@ kv_started() {
 }
 
 # kv_start_x WIDTHxHEIGHT: the server picks a free display and writes its number once it accepts
-# clients.
+# clients. It does not reset when its last client leaves (as a probe like xprop does), which would
+# refuse the next client for a moment.
 kv_start_x() {
   local displayfd display
   exec {displayfd}<> <(:)
-  Xvfb -displayfd "$displayfd" -screen 0 "$1x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd "$displayfd" -screen 0 "$1x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   kv_started $!
   read -r -t 20 -u "$displayfd" display || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
   export DISPLAY=:$display
 }
 
-# kv_start_window_manager NAME: it owns the screen once it has announced itself on the root window.
+# kv_start_window_manager NAME: ready once it lists the windows it manages on the root window. It
+# announces itself earlier, but a window mapped before it has finished starting may never be
+# mapped (openbox drops the request), so waiting for the announcement alone is not enough.
 kv_start_window_manager() {
   "$1" --sm-disable >"$work/wm.log" 2>&1 &
   kv_started $!
-  for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+  for _ in $(seq 300); do
+    xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q "window id" && return 0
     sleep 0.1
   done
   echo "$1 did not take the screen" >&2
