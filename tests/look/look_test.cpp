@@ -63,7 +63,7 @@ QPalette DarkPalette() {
   return p;
 }
 
-// The fills of the description's loudness table.
+// The fills by loudness: none, up to 30, 60, 90 and above.
 struct Fill {
   std::uint8_t loudness;
   QRgb rgb;
