@@ -5,11 +5,11 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev libgl-dev
-  librtmidi-dev jackd2 libjack-jackd2-dev
+  librtmidi-dev jackd2 libjack-jackd2-dev liblo-dev liblo-tools
   libfluidsynth-dev fluidsynth timgm6mb-soundfont libsndfile1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
-  desktop-file-utils libxml2-utils shared-mime-info
+  desktop-file-utils libxml2-utils shared-mime-info appstream
   python3 python3-mido
   at-spi2-core dbus python3-pyatspi
   clang libclang-rt-14-dev
