@@ -267,7 +267,8 @@ bool NsmSession::eventFilter(QObject* watched, QEvent* event) {
   // In a session the window's close box and File Exit hide the window; the session ends the program.
   if (watched == &frame_ && event->type() == QEvent::Close && asked_) {
     event->ignore();
-    HideGui();
+    // The window manager may ask more than once; the manager hears of the change once.
+    if (frame_.isVisible()) HideGui();
     return true;
   }
   return QObject::eventFilter(watched, event);

@@ -108,6 +108,13 @@ std::optional<NsmMessage> FakeNsmServer::TakeFirst(const std::vector<std::string
   return found;
 }
 
+std::vector<NsmMessage> FakeNsmServer::TakeAll() {
+  Poll();
+  std::vector<NsmMessage> all;
+  all.swap(received_);
+  return all;
+}
+
 void FakeNsmServer::Send(const std::string& path, const std::vector<std::variant<int, std::string>>& args) {
   lo_address to = lo_address_new_from_url(clientUrl_.c_str());
   lo_message m = lo_message_new();

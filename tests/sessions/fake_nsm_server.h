@@ -39,8 +39,8 @@ class FakeNsmServer {
   std::optional<NsmMessage> Take(const std::string& path, const std::string& about = "", int ms = 15000);
   // The client's answer to the manager's `about` ("/nsm/client/open"): its /reply or its /error.
   std::optional<NsmMessage> TakeAnswer(const std::string& about, int ms = 15000);
-  // Everything received and not yet taken.
-  const std::vector<NsmMessage>& Pending() const { return received_; }
+  // Everything received and not yet taken, taken out.
+  std::vector<NsmMessage> TakeAll();
   // Lets the loop run for `ms`, taking in what arrives.
   void Pump(int ms);
 
