@@ -1,8 +1,9 @@
 // The autosave: while the document has unsaved changes, a copy of it goes to this process's
 // recovery files (document/recovery_file.h) soon after the first change of a spell and at most
-// once in a while after that (document/autosave_schedule.h). The copy is encoded on the UI thread,
-// which takes well under a millisecond, and written with the durable save on a thread of its own,
-// so a slow disk never holds up the window. The user's own file is never written and Modified is
+// once in a while after that (document/autosave_schedule.h). The copy is encoded on the UI thread
+// (microseconds for a usual project, about 3 ms for the largest the format holds: bench_autosave)
+// and written with the durable save, which waits for the disk, on a thread of its own, so a slow
+// disk never holds up the window. The user's own file is never written and Modified is
 // never touched. The files go away as soon as the document has no unsaved changes (Save, Save As,
 // New, Open) and on a clean exit; a process that dies leaves them for the next start.
 #pragma once
