@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include "app/program.h"
 #include "document/commands.h"
 #include "document/project_file.h"
+#include "document/recovery_file.h"
 #include "pattern/grid_layout.h"
 #include "pattern/pattern_window.h"
 #include "platform/file_dialog.h"
@@ -27,6 +29,7 @@
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/pictures.h"
+#include "platform/process_identity.h"
 #include "platform/profile.h"
 #include "tests/sessions/fake_nsm_server.h"
 #include "tests/sessions/session_test_support.h"
@@ -297,6 +300,44 @@ TEST_F(NsmSessionTest, ARefusedAnnounceLeavesTheProgramToRunWithoutASession) {
   manager->Open(PathInSession(), "My Song", kClientId);
   manager->Pump(300);
   EXPECT_FALSE(fs::exists(PathInSession() + ".kvp")) << "a manager that refused the program has no say";
+}
+
+TEST_F(NsmSessionTest, AnAddressThatIsNoOscAddressLeavesTheProgramToRunWithoutASession) {
+  nsm.reset();
+  ranAlone = false;
+  nsm = std::make_unique<NsmSession>(*frame, *autosave, "no address at all", "kvpro", [this] { ranAlone = true; });
+  ASSERT_TRUE(kvtest::WaitUntil([&] { return ranAlone; }));
+  EXPECT_FALSE(nsm->Active());
+}
+
+TEST_F(NsmSessionTest, OnlyTheSessionsOwnProjectIsOfferedForRecovery) {
+  // Copies left by editors that ended: one of this session's project, one of another project.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const ProcessIdentity ended{child, 1, OwnProcessIdentity().bootId};
+  auto copy = std::make_unique<Document>();
+  copy->patternCount = 1;
+  copy->store.Set(0, 8, 8, 90);
+  std::vector<RecoveryFiles> left;
+  for (const std::string& project : {PathInSession() + ".kvp", root.File("ELSEWHERE.KVP")}) {
+    left.push_back(NewRecoveryFiles(StateDirectory(), ended));
+    ASSERT_TRUE(WriteRecoveryFiles(left.back(), EncodeProjectFile(*copy), RecoveryRecord{project, 1798000000, ended}));
+  }
+  PushMessageBoxAnswer(IDYES);
+  ASSERT_TRUE(Join(PathInSession()));
+  ASSERT_TRUE(kvtest::WaitUntil([&] { return doc->recovered; }));
+  int questions = 0;
+  for (const auto& box : ShownMessageBoxes()) questions += box.labels.size() == 3;
+  EXPECT_EQ(questions, 1);
+  EXPECT_NE(ShownMessageBoxes().front().text.indexOf("Kelvorama Professional.nTEST.kvp"), -1);
+  EXPECT_EQ(doc->store.Get(0, 8, 8), 90);
+  EXPECT_EQ(doc->currentFilePath, PathInSession() + ".kvp");
+  EXPECT_TRUE(manager->Take("/nsm/client/is_dirty")) << "the manager hears of the recovered changes";
+  EXPECT_TRUE(std::filesystem::exists(left[1].record)) << "another project's copy waits for a start without a session";
+  autosave->WaitForWriter();
+  for (const RecoveryFiles& files : left) RemoveRecoveryFiles(files);
 }
 
 }  // namespace
