@@ -79,6 +79,7 @@ TEST_F(NsmProcessTest, SigtermEndsAnEditorWithUnsavedChangesAtOnceWithoutAQuesti
   const auto saved = ReadFileBytes(Project(), 1 << 20);
   // A question about unsaved changes would wait for an answer no one gives, offscreen.
   ASSERT_TRUE(editor->Terminate(10000)) << "SIGTERM did not end it at once: " << editor->Output();
+  EXPECT_TRUE(editor->ExitedNormally()) << "it ended by itself, not by the signal";
   EXPECT_EQ(editor->ExitCode(), 0);
   EXPECT_EQ(ReadFileBytes(Project(), 1 << 20), saved) << "the unsaved changes are not saved by the end";
   EXPECT_TRUE(kvtest::PairsIn(config).empty()) << "a clean end leaves no copy to recover";
