@@ -62,15 +62,14 @@ void Autosave::OnCopyWritten(bool ok) {
   emit CopyFailed(QString::fromStdString(folder_));
 }
 
-void Autosave::Adopt(const LeftRecovery& left) {
-  if (onDisk_) worker_.Post([files = files_] { RemoveRecoveryFiles(files); });
-  files_ = left.files;
+void Autosave::Adopt(const RecoveryFiles& files, const RecoveryRecord& record) {
+  if (onDisk_) worker_.Post([own = files_] { RemoveRecoveryFiles(own); });
+  files_ = files;
   onDisk_ = true;
   lastCopy_.clear();
-  const RecoveryRecord record{left.record ? left.record->projectPath : doc_.currentFilePath,
-                              left.record ? left.record->savedAt : static_cast<std::int64_t>(std::time(nullptr)), own_};
   lastPath_ = record.projectPath;
-  worker_.Post([files = files_, record] { WriteRecoveryRecord(files, record); });
+  worker_.Post(
+      [files, taken = RecoveryRecord{record.projectPath, record.savedAt, own_}] { WriteRecoveryRecord(files, taken); });
 }
 
 void Autosave::Finish() {

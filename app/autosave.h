@@ -41,9 +41,10 @@ class Autosave : public QObject {
   // Looks at the document once: removes the files when it has no unsaved changes, hands over a
   // copy when one is due.
   void Poll();
-  // After the document was recovered from `left`: its pair becomes this process's own, and its
-  // record names this process at once, so no other start offers it while this one runs.
-  void Adopt(const LeftRecovery& left);
+  // After the document was recovered from the pair `files` with its `record`: the pair becomes this
+  // process's own, and its record names this process at once, so no other start offers it while
+  // this one runs.
+  void Adopt(const RecoveryFiles& files, const RecoveryRecord& record);
   // The clean exit: no more copies, and the files go away. Returns once they are gone.
   void Finish();
   // Returns once everything handed to the writer so far is on the disk (or has failed).

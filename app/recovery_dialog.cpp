@@ -47,7 +47,7 @@ bool Recover(FrameWindow& frame, Autosave& autosave, const LeftRecovery& left) {
   doc.modified = true;
   doc.recovered = true;
   frame.SetFrameCaption();
-  autosave.Adopt(left);
+  autosave.Adopt(left.files, *left.record);
   return true;
 }
 
