@@ -1,5 +1,7 @@
 #include "app/osc_link.h"
 
+#include <cstring>
+
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -12,21 +14,24 @@ namespace {
 // liblo would print what goes wrong on the socket; the caller learns of it from the results.
 void QuietError(int, const char*, const char*) {}
 
+// liblo hands over each message here, inside lo_server_recv_noblock. Its arguments sit in the
+// packet at 4-byte steps, short of what the lo_arg union asks for: they are copied out as bytes.
 int Collect(const char* path, const char* types, lo_arg** argv, int argc, lo_message, void* user) {
   OscMessage message;
   message.path = path ? path : "";
   for (int n = 0; n < argc; ++n) {
     OscArgument arg;
     arg.type = types[n];
+    const void* at = argv[n];
     switch (types[n]) {
       case LO_STRING:
-        arg.s = &argv[n]->s;
+        arg.s = static_cast<const char*>(at);
         break;
       case LO_INT32:
-        arg.i = argv[n]->i;
+        std::memcpy(&arg.i, at, sizeof arg.i);
         break;
       case LO_FLOAT:
-        arg.f = argv[n]->f;
+        std::memcpy(&arg.f, at, sizeof arg.f);
         break;
       default:
         arg.type = 'N';

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 #include <QCoreApplication>
 
@@ -17,15 +18,21 @@ int FakeNsmServer::Keep(const char* path, const char* types, void* argvp, int ar
   m.path = path;
   m.types = types;
   for (int n = 0; n < argc; ++n) {
+    // The arguments sit at 4-byte steps in the packet, short of the lo_arg union's alignment.
+    const void* at = argv[n];
+    std::int32_t i = 0;
+    float f = 0;
     switch (types[n]) {
       case 's':
-        m.args.emplace_back(std::string(&argv[n]->s));
+        m.args.emplace_back(std::string(static_cast<const char*>(at)));
         break;
       case 'i':
-        m.args.emplace_back(static_cast<int>(argv[n]->i));
+        std::memcpy(&i, at, sizeof i);
+        m.args.emplace_back(static_cast<int>(i));
         break;
       case 'f':
-        m.args.emplace_back(argv[n]->f);
+        std::memcpy(&f, at, sizeof f);
+        m.args.emplace_back(f);
         break;
       default:
         m.args.emplace_back(std::string("?"));
