@@ -11,6 +11,8 @@ pkg_check_modules(LIBLO REQUIRED IMPORTED_TARGET liblo)
 find_package(Threads REQUIRED)
 if(KV_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  # The PipeWire tests hear the built-in synthesizer through the sound server's pulse side.
+  pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
 endif()
 if(KV_BUILD_BENCH)
   find_package(benchmark REQUIRED)
