@@ -10,7 +10,7 @@
 #include "app/show_message.h"
 #include "app/undo_commands.h"
 #include "document/commands.h"
-#include "engine/engine_api.h"
+#include "engine_ui/engine_ui.h"
 #include "midifile/midi_export_commands.h"
 #include "midifile/midi_import_commands.h"
 #include "pattern/pattern_commands.h"
@@ -36,6 +36,7 @@ void FrameWindow::DispatchCommand(int command) {
   // pulls the dialog's owner or its document from under it. The kit window's repaint request is no
   // command of the user's: it follows an edit that may end as a dialog takes the focus.
   if (command != cmd::KitChanged && RefusedWhileModal(this)) return;
+  if (!CommandAllowed(command)) return;
   Document& doc = doc_;
   switch (command) {
     case cmd::AutoGenerator:

@@ -14,6 +14,7 @@
 #include "platform/layout_units.h"
 
 class QMdiArea;
+class QMdiSubWindow;
 class QWidget;
 
 namespace kv {
@@ -76,9 +77,10 @@ class FrameServices {
   virtual void BringUpPatternList() = 0;
   // Sends `command` to a tool window (a refill) when it exists.
   virtual void SendToToolWindow(QWidget* window, int command) = 0;
-  // Where a tool window goes as it is made: `wanted` (its frame in the MDI client), moved off the
-  // tool windows placed before it where it would cover them, and inside the client as far as it fits.
-  virtual QRect PlaceToolWindow(QRect wanted) = 0;
+  // A tool window starts as an icon; the first time it is restored it stays at its place unless
+  // that covers a tool window open at that moment: then it moves to the nearest place that covers
+  // none (or the least), inside the client as far as it fits.
+  virtual void PlaceToolWindowWhenRestored(QMdiSubWindow* window) = 0;
 
   // The control bar's fields.
   virtual void SetPatternField(int number) = 0;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +21,7 @@
 #include "engine/engine_api.h"
 #include "pattern/pattern_window.h"
 #include "pattern/record_hit.h"
+#include "platform/classic_look.h"
 #include "platform/file_dialog.h"
 #include "platform/folders.h"
 #include "platform/fonts.h"
@@ -57,9 +57,11 @@ FrameWindow::FrameWindow(Document& doc) : doc_(doc) {
 
   auto* client = new QWidget(this);
   setCentralWidget(client);
+  // The bar and every MDI child keep the classic look; the menus follow the desktop.
+  client->setPalette(ClassicPalette());
   mdiClient_ = new QMdiArea(client);
   mdiClient_->setObjectName("mdiclient");
-  mdiClient_->setBackground(QApplication::palette().color(QPalette::Dark));
+  mdiClient_->setBackground(kClassicWorkspace);
   const QFontMetrics metrics(mdiClient_->font());
   units_ = LayoutUnitsFor(AverageCharWidth(metrics), metrics.height());
   connect(mdiClient_, &QMdiArea::subWindowActivated, this, &FrameWindow::OnMdiActivated);
@@ -316,18 +318,27 @@ void FrameWindow::SendToToolWindow(QWidget* window, int command) {
   if (window) SendCommand(window, command);
 }
 
-QRect FrameWindow::PlaceToolWindow(QRect wanted) {
-  const QRect client(QPoint(0, 0), mdiClientScreenRect.isEmpty() ? mdiClient_->size() : mdiClientScreenRect.size());
-  const QRect place(FramePositionBeside(wanted, client, toolWindowPlaces_), wanted.size());
-  toolWindowPlaces_.push_back(place);
-  return place;
+void FrameWindow::PlaceToolWindowWhenRestored(QMdiSubWindow* window) {
+  connect(window, &QMdiSubWindow::windowStateChanged, window,
+          [this, window](Qt::WindowStates before, Qt::WindowStates now) {
+            if (!(before & Qt::WindowMinimized) || (now & (Qt::WindowMinimized | Qt::WindowMaximized))) return;
+            if (window->property("kvPlaced").toBool()) return;
+            window->setProperty("kvPlaced", true);
+            std::vector<QRect> open;
+            for (const QMdiSubWindow* other : mdiClient_->subWindowList())
+              if (other != window && other->isVisible() && !other->isMinimized() &&
+                  !qobject_cast<PatternWindow*>(other->widget()))
+                open.push_back(other->geometry());
+            // Where the children show, as the client is now: the frame may have changed its size since.
+            window->move(FramePositionBeside(window->geometry(), mdiClient_->viewport()->rect(), open));
+          });
 }
 
 void FrameWindow::LayoutChildren() {
   QWidget* client = centralWidget();
-  const int w = client->width(), h = client->height();
-  mdiClient_->setGeometry(0, kControlBarHeight, w, std::max(0, h - kControlBarHeight));
-  controlBar_->setGeometry(0, 0, w, kControlBarHeight);
+  const int w = client->width(), h = client->height(), barHeight = controlBar_->BarHeight();
+  mdiClient_->setGeometry(0, barHeight, w, std::max(0, h - barHeight));
+  controlBar_->setGeometry(0, 0, w, barHeight);
   controlBar_->raise();
   controlBar_->show();
 }

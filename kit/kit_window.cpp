@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -15,6 +14,7 @@
 #include "document/commands.h"
 #include "kit/kit_conversion_dialog.h"
 #include "kit/kit_file.h"
+#include "platform/classic_look.h"
 #include "platform/controls.h"
 #include "platform/controls_accessible.h"
 #include "platform/file_dialog.h"
@@ -60,10 +60,7 @@ KitWindow::KitWindow(FrameServices& frame) : frame_(frame) {
   SetWindowClass(this, "Inst");
   setObjectName("Inst");
   // The application-workspace colour, as the MDI client shows it.
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Dark));
-  setPalette(palette);
-  setAutoFillBackground(true);
+  ApplyClassicLook(this, kClassicWorkspace);
 
   const LayoutUnits u = frame.units();
   CreateControls(this, kKitControls, u.unitX, u.unitY);
@@ -260,8 +257,8 @@ KitWindow* CreateKitWindow(FrameServices& frame) {
   // Placed from the client's screen rectangle as taken at start-up: at its right edge, a quarter
   // of the way down.
   const QRect client = frame.mdiClientScreenRect;
-  const QRect wanted(client.x() + client.width() - width - 5, (client.y() + client.height()) / 4, width, height);
-  sub->setGeometry(frame.PlaceToolWindow(QRect(wanted.topLeft(), wanted.size().expandedTo(sub->minimumSizeHint()))));
+  sub->setGeometry(client.x() + client.width() - width - 5, (client.y() + client.height()) / 4, width, height);
+  frame.PlaceToolWindowWhenRestored(sub);
   sub->showMinimized();
   return window;
 }

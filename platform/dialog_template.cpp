@@ -10,6 +10,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include "platform/classic_look.h"
 #include "platform/fonts.h"
 #include "platform/window_messages.h"
 #include "platform/window_placement.h"
@@ -37,6 +38,8 @@ TemplateDialog::TemplateDialog(const DialogTemplate& tmpl, QWidget* owner) : QDi
   setObjectName(QString::fromLatin1(tmpl.name));
   setWindowTitle(QString::fromLatin1(tmpl.caption ? tmpl.caption : ""));
   setWindowFlags(kDialogWindowFlags);
+  // The picture buttons' grey faces were drawn for the classic dialog face, whatever the desktop.
+  setPalette(ClassicPalette());
   setFont(OldFont(QString::fromLatin1(tmpl.fontFace ? tmpl.fontFace : "Helv"), tmpl.pointSize));
   // Dialog units: a quarter of the average character width and an eighth of the font's height.
   const QFontMetrics metrics(font());

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpacerItem>
 
 #include "platform/dialog_template.h"
@@ -61,7 +62,7 @@ int FromQt(int button) {
 }  // namespace
 
 int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, BoxButtons buttons, BoxIcon icon) {
-  shown.push_back({text, caption, buttons, icon});
+  shown.push_back({text, caption, buttons, icon, {}});
   if (!answers.empty()) {
     const int a = answers.front();
     answers.pop_front();
@@ -90,6 +91,30 @@ int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, 
   // Closing a Yes/No box without an answer counts as No, as it has no Cancel to give.
   if (buttons == BoxButtons::YesNo && result != QMessageBox::Yes) return IDNO;
   return FromQt(result);
+}
+
+int ShowQuestionBox(QWidget* owner, const QString& text, const QString& caption, const std::array<QString, 3>& labels) {
+  shown.push_back({text, caption, BoxButtons::YesNoCancel, BoxIcon::Question, {labels.begin(), labels.end()}});
+  if (!answers.empty()) {
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  if (unscriptedAnswer) return *unscriptedAnswer;
+
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton,
+                  owner ? owner : QApplication::activeWindow());
+  box.setWindowFlags(kDialogWindowFlags);
+  KeepCaptionWhole(box);
+  QPushButton* yes = box.addButton(labels[0], QMessageBox::AcceptRole);
+  QPushButton* no = box.addButton(labels[1], QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(labels[2], QMessageBox::RejectRole);
+  box.setDefaultButton(yes);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == yes) return IDYES;
+  if (box.clickedButton() == no) return IDNO;
+  return IDCANCEL;
 }
 
 const std::vector<ShownMessageBox>& ShownMessageBoxes() {

@@ -7,29 +7,7 @@ import sys
 
 import pyatspi
 
-from atspi_support import (LEAVES, check, children, editor_frame, failures, find, press, pump, role, states,
-                           text_of)
-
-INTERACTIVE = {"push button", "radio button", "check box", "combo box", "list", "text", "table"}
-
-
-def controls(acc):
-    """Every interactive control under `acc` as (role, name), in tree order."""
-    found = []
-    for child in children(acc):
-        if child is None:
-            continue
-        if role(child) in INTERACTIVE:
-            found.append(child)
-        if role(child) not in LEAVES and role(child) != "frame":
-            found.extend(controls(child))
-    return found
-
-
-def related(acc, relation):
-    return [r.getTarget(i) for r in acc.getRelationSet()
-            if r.getRelationType() == relation for i in range(r.getNTargets())]
-
+from bus_client import check, children, controls, find, press, pump, related, role, run_client, states, text_of
 
 # Per window (found by its caption): the interactive controls, role and name, in tree order.
 EXPECTED = {
@@ -71,25 +49,6 @@ LABELLED = [
     ("Pattern List", "label", "Free Patterns", "Free Patterns:"),
     ("Librarian: <no file>", "text", "Tempo", "Tempo:"),
 ]
-
-
-def windows_of(frame):
-    area = next(c for c in controls_and_panes(frame) if role(c) == "layered pane")
-    found = {child.name: child for child in children(area) if child is not None}
-    bar = next(c for c in children(children(frame)[0]) if c is not None and find(c, "push button", "New Pattern"))
-    found["control bar"] = bar
-    found["frame"] = frame
-    return found
-
-
-def controls_and_panes(acc):
-    out = []
-    for child in children(acc):
-        if child is not None:
-            out.append(child)
-            if role(child) in ("filler", "panel"):
-                out.extend(controls_and_panes(child))
-    return out
 
 
 def check_tree(windows):
@@ -184,18 +143,12 @@ def check_kit_selection_and_restore(windows):
           "the restored kit window is not active: %r" % sorted(states(kit)))
 
 
-def main():
-    frame = editor_frame()
-    if frame is None:
-        return 1
-    windows = windows_of(frame)
+def main(frame, windows):
     check_tree(windows)
     check_play_and_stop(windows)
     check_grid_toggle(windows)
     check_kit_selection_and_restore(windows)
-    print("%d failures" % len(failures))
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_client(main))

@@ -9,7 +9,7 @@ import time
 
 import pyatspi
 
-from atspi_support import check, children, editor_frame, failures, find, pump, role, states
+from bus_client import check, children, find, pump, role, run_client, states
 
 COLUMN = 12  # beat 2: under the middle of the window, where a prompt near the top would stand
 HITS = [(0, COLUMN), (5, COLUMN), (12, COLUMN), (24, COLUMN)]
@@ -92,10 +92,7 @@ def window_named(app, name):
     return None
 
 
-def main():
-    frame = editor_frame()
-    if frame is None:
-        return 1
+def answer_clear_beat_with_one_click(frame, windows):
     app = frame.parent
     grid = find(frame, "table", "Pattern #1  - Untitled")
     table = grid.queryTable()
@@ -117,7 +114,7 @@ def main():
     prompt = window_named(app, "Clear Beat")
     if prompt is not None:
         check(not overlaps(extents(prompt), extents(grid)), "the prompt covers the grid")
-        controls = find(frame, "push button", "New Pattern").parent
+        controls = windows["control bar"]
         covered = [c.name for c in children(controls) if c is not None and overlaps(extents(prompt), extents(c))]
         check(not covered, "the prompt covers the control bar's %r" % covered)
 
@@ -128,9 +125,7 @@ def main():
     check(checked(cell(*BESIDE)), "the hit beside the column went too")
     check(pump(5, lambda: window_named(app, "Clear Beat") is None), "the prompt stayed")
     check(cell(0, COLUMN).name.endswith("no hit"), "the top cell reads %r" % cell(0, COLUMN).name)
-    print("%d failures" % len(failures))
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_client(answer_clear_beat_with_one_click))

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs a client script against the editor as a screen reader meets it: a private D-Bus session, the
 # accessibility bus, an X server of its own and the editor with Qt's AT-SPI bridge switched on.
-# Usage: run_on_bus.sh KVPRO CLIENT.py [ARGS...]. Everything it starts ends with it; a hung step
+# Usage: run_on_bus.sh KVPRO CLIENT.py [ARGS...]. With KV_WINDOW_MANAGER=openbox the screen has a
+# window manager too, for a client that clicks and types as a person does (xdotool). KV_SCREEN is the
+# screen's size (1280x1024 by default); KV_EDITOR_ENV holds further NAME=VALUE settings for the
+# editor (a font size, a scale), separated by blanks. Everything it starts ends with it; a hung step
 # is bounded by the outer timeout.
-# KV_SCREEN gives the screen (WIDTHxHEIGHTxDEPTH, 1280x1024x24 by default); KV_WINDOW_MANAGER=openbox
-# puts a window manager on it, as a desktop has one; KV_EDITOR_ENV holds further NAME=VALUE settings
-# for the editor (a font size, a scale).
 set -euo pipefail
 
 if [[ "${1:-}" != --inside ]]; then
@@ -22,69 +22,32 @@ kvpro=$1
 client=$2
 shift 2
 
-work=$(mktemp -d)
-chmod 700 "$work"
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT
-
-export XDG_RUNTIME_DIR=$work
+source "$(dirname "$0")/../support/x_session.sh"
+kv_session_begin
 export KVPRO_CONFIG_DIR=$work/config
 mkdir -p "$KVPRO_CONFIG_DIR"
-
-# The server picks a free display and writes its number once it accepts clients.
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 "${KV_SCREEN:-1280x1024x24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 20 -u "$displayfd" display || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$display
+kv_start_x "${KV_SCREEN:-1280x1024}"
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.log" 2>&1 &
-pids+=($!)
-
-if [[ -n "${KV_WINDOW_MANAGER:-}" ]]; then
-  # Its own configuration folder, so nothing of the machine's desktop settings takes part.
-  XDG_CONFIG_HOME=$work/wm-config "$KV_WINDOW_MANAGER" >"$work/wm.log" 2>&1 &
-  pids+=($!)
-  # The editor's windows must come after the manager is up, or they go unmanaged.
-  managed=
-  for _ in $(seq 200); do
-    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null || true)
-    if [[ $check == *"window id"* ]]; then
-      managed=yes
-      break
-    fi
-    sleep 0.1
-  done
-  [[ -n $managed ]] || { echo "$KV_WINDOW_MANAGER did not start" >&2; cat "$work/wm.log" >&2; exit 1; }
-fi
+kv_started $!
+[[ -n "${KV_WINDOW_MANAGER:-}" ]] && kv_start_window_manager "$KV_WINDOW_MANAGER"
 
 # The loopback output, so that Play plays without sound hardware.
 printf '[Midi Settings]\nOutput=Loopback Out\n' >"$KVPRO_CONFIG_DIR/KVPRO.INI"
 read -r -a editorEnv <<<"${KV_EDITOR_ENV:-}"
 env "${editorEnv[@]}" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 KVPRO_VIRTUAL_MIDI=1 \
   "$kvpro" >"$work/kvpro.log" 2>&1 &
-pids+=($!)
+kv_started $!
 editor=$!
 
 status=0
 # Bounded on its own, so the clean-up above still runs when a call on the bus never returns; waited
 # for in the background, so the outer time limit's signal is not held up by it either.
 timeout -k 5 "${KV_CLIENT_TIMEOUT:-120}" /usr/bin/python3 "$client" --pid "$editor" "$@" &
-pids+=($!)
+kv_started $!
 wait $! || status=$?
 if [[ $status -ne 0 ]]; then
   echo "--- editor output" >&2
   cat "$work/kvpro.log" >&2
-  if [[ -n "${KV_WINDOW_MANAGER:-}" ]]; then
-    echo "--- window manager output" >&2
-    cat "$work/wm.log" >&2
-  fi
 fi
 exit "$status"

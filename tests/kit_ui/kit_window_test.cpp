@@ -1,5 +1,6 @@
 // The drum kit window: its controls, the edits reaching the pattern windows, kit files, the default
 // kit in KVPRO.INI and the kit the program starts with.
+#include <algorithm>
 #include <filesystem>
 
 #include <QFocusEvent>
@@ -72,8 +73,11 @@ TEST_F(KitUiFixture, StartsMinimizedAtTheRightOfTheClientWithItsControlsAndTheSt
   const QRect client = frame().mdiClientScreenRect;
   sub->showNormal();
   Settle();
-  EXPECT_EQ(sub->geometry(), QRect(client.x() + client.width() - 190 * u.unitX - 5, (client.y() + client.height()) / 4,
-                                   190 * u.unitX, 140 * u.unitY));
+  // At the client's right edge, kept inside the part of the client its children show in.
+  QRect place(client.x() + client.width() - 190 * u.unitX - 5, (client.y() + client.height()) / 4, 190 * u.unitX,
+              140 * u.unitY);
+  place.moveRight(std::min(place.right(), frame().mdiClient()->viewport()->rect().right()));
+  EXPECT_EQ(sub->geometry(), place);
 
   struct Expected {
     int id;
@@ -96,8 +100,8 @@ TEST_F(KitUiFixture, StartsMinimizedAtTheRightOfTheClientWithItsControlsAndTheSt
     if (c.id != kKitList) {
       EXPECT_EQ(ControlText(kit, c.id), c.text);
     }
-    EXPECT_EQ(control->geometry(), QRect(c.units.x() * u.unitX, c.units.y() * u.unitY, c.units.width() * u.unitX,
-                                         c.units.height() * u.unitY));
+    ExpectAtPlace(control, QRect(c.units.x() * u.unitX, c.units.y() * u.unitY, c.units.width() * u.unitX,
+                                 c.units.height() * u.unitY));
   }
   QStringList labels;
   for (QObject* child : kit->children())
