@@ -66,7 +66,8 @@ void ShowPrompt(FrameServices& frame, ClickPrompt prompt) {
     const QRect answers(window->mapToGlobal(QPoint(0, g.gridTop)),
                         QSize(g.gridLeft + g.GridWidth() + 1, g.GridHeight() + 1));
     keepFree.push_back(answers);
-    near = answers.center();
+    // Wanted just below the grid: above it stand the window's title and buttons.
+    near = QPoint(answers.center().x(), answers.bottom());
   }
   ShowClickPrompt(frame.frameWidget(), prompt, std::move(keepFree), near);
 }
