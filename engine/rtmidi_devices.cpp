@@ -13,6 +13,7 @@
 
 #include "engine/bounded_queue.h"
 #include "engine/engine_errors.h"
+#include "engine/jack_client_names.h"
 #include "engine/jack_watch.h"
 #include "engine/periodic_timer.h"
 
@@ -20,14 +21,14 @@ namespace kv {
 
 namespace {
 
-constexpr const char* kOutputClient = "KvPro Out";
-constexpr const char* kInputClient = "KvPro In";
+const std::string kOutputClient = JackClientName("Out");
+const std::string kInputClient = JackClientName("In");
 
 // RtMidi reports through this instead of printing or throwing once a port object exists.
 void QuietRtMidiError(RtMidiError::Type, const std::string&, void*) {}
 
 bool IsOwnPort(const std::string& raw) {
-  return raw.rfind("KvPro ", 0) == 0;
+  return IsOwnJackName(raw);
 }
 
 std::vector<RtMidi::Api> CompiledApis() {
@@ -46,7 +47,7 @@ std::vector<RtMidi::Api> CompiledApis() {
 }
 
 template <typename Port>
-std::vector<RtMidiPort> ListPorts(const char* client) {
+std::vector<RtMidiPort> ListPorts(const std::string& client) {
   std::vector<RtMidiPort> ports;
   std::vector<std::string> names;
   for (RtMidi::Api api : CompiledApis()) {
@@ -71,7 +72,7 @@ std::vector<RtMidiPort> ListPorts(const char* client) {
 
 // The port's number now, looked up again by its stable name (numbers shift as devices come and go).
 template <typename Port>
-bool FindPortNow(const RtMidiPort& wanted, const char* client, RtMidiPort& found) {
+bool FindPortNow(const RtMidiPort& wanted, const std::string& client, RtMidiPort& found) {
   for (const auto& p : ListPorts<Port>(client)) {
     if (p.api == wanted.api && p.name == wanted.name) {
       found = p;
@@ -204,7 +205,7 @@ class RtMidiInputDevice final : public InputDevice {
     MidiMessage m;
     for (std::size_t i = 0; i < n; ++i) m.bytes[i] = (*message)[i];
     m.size = static_cast<std::uint8_t>(n);
-    self->callback_(MIM_DATA, m.Packed(), SteadyNowNs());
+    self->callback_(MIM_DATA, m.Packed(), SteadyNowNs(), kNoFrame);
   }
 
   InputCallback callback_;

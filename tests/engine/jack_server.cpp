@@ -53,7 +53,7 @@ std::string OwnJackServerName() {
   return "kvtest-" + exe.filename().string() + "-" + suffix;
 }
 
-JackServer::JackServer(int periodFrames) {
+JackServer::JackServer(int periodFrames, bool synchronous) {
   name_ = OwnJackServerName();
   log_ = (std::filesystem::temp_directory_path() / (name_ + ".log")).string();
   setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
@@ -70,8 +70,12 @@ JackServer::JackServer(int periodFrames) {
       dup2(out, STDOUT_FILENO);
       dup2(out, STDERR_FILENO);
     }
-    execlp("jackd", "jackd", "-n", name_.c_str(), "--realtime", "--sync", "-d", "dummy", "-r", "48000", "-p",
-           period.c_str(), static_cast<char*>(nullptr));
+    if (synchronous)
+      execlp("jackd", "jackd", "-n", name_.c_str(), "--realtime", "--sync", "-d", "dummy", "-r", "48000", "-p",
+             period.c_str(), static_cast<char*>(nullptr));
+    else
+      execlp("jackd", "jackd", "-n", name_.c_str(), "--realtime", "-d", "dummy", "-r", "48000", "-p", period.c_str(),
+             static_cast<char*>(nullptr));
     _exit(127);
   }
   if (pid_ < 0) {
@@ -123,6 +127,13 @@ void JackServer::Kill() {
   int status = 0;
   waitpid(pid_, &status, 0);
   pid_ = -1;
+}
+
+void JackServer::Stall(int ms) {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  kill(pid_, SIGCONT);
 }
 
 JackServer::~JackServer() {

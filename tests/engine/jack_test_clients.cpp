@@ -118,10 +118,12 @@ int Keyboard::Process(jack_nframes_t frames, void* self) {
     std::size_t next = k->sequenceNext_.load(std::memory_order_relaxed);
     for (; next < k->sequence_.size(); ++next) {
       Timed& t = k->sequence_[next];
-      const std::int64_t frame = clock.FrameOf(t.atNs);
+      const auto first = static_cast<std::int64_t>(jack_last_frame_time(k->client_));
+      const std::int64_t frame = t.atFrame < 0 ? clock.FrameOf(t.atNs) : std::max<std::int64_t>(0, t.atFrame - first);
       if (frame >= static_cast<std::int64_t>(frames)) break;
       jack_midi_event_write(buffer, static_cast<jack_nframes_t>(frame), t.message.bytes, t.message.size);
-      t.writtenFrame = jack_last_frame_time(k->client_) + static_cast<std::uint64_t>(frame);
+      t.writtenCycle = static_cast<std::uint64_t>(first);
+      t.writtenFrame = t.writtenCycle + static_cast<std::uint64_t>(frame);
     }
     k->sequenceNext_.store(next, std::memory_order_release);
   }

@@ -73,7 +73,9 @@ class Keyboard {
   struct Timed {
     kv::MidiMessage message;
     std::int64_t atNs = 0;
-    std::uint64_t writtenFrame = 0;  // filled in as it is written
+    std::int64_t atFrame = -1;       // at this frame of the server's counter instead, when not -1
+    std::uint64_t writtenFrame = 0;  // filled in as it is written, with the first frame of its cycle
+    std::uint64_t writtenCycle = 0;
   };
   void PlaySequence(std::vector<Timed> sequence);
   // Whether the whole sequence has been written, and where each message went.
