@@ -16,6 +16,7 @@
 #include <jack/midiport.h>
 
 #include "engine/bounded_queue.h"
+#include "engine/cycle_placement.h"
 #include "engine/engine_errors.h"
 #include "engine/jack_client_names.h"
 #include "engine/jack_cycle_reading.h"
@@ -197,7 +198,7 @@ class JackMidiOutput final : public OutputDevice, public FrameClock, public Jack
   // Timer and input threads: into the ring, for the process callback.
   void Send(const MidiMessage& message, SteadyTime due) noexcept override {
     const std::int64_t dueNs = ToNanoseconds(due);
-    if (!Queue({message, dueNs, Timing::SteadyNs, false, 0})) return;
+    if (!Queue({message, dueNs, MessageTiming::SteadyNs, false, 0})) return;
     std::int64_t last = lastDueNs_.load(std::memory_order_relaxed);
     while (last < dueNs && !lastDueNs_.compare_exchange_weak(last, dueNs, std::memory_order_relaxed)) {
     }
@@ -208,32 +209,18 @@ class JackMidiOutput final : public OutputDevice, public FrameClock, public Jack
 
   FrameCycle LastCycle() const noexcept override { return lastCycle_.Read(); }
   void SendAtFrame(const MidiMessage& message, std::int64_t frame, FrameBase base, bool droppable) noexcept override {
-    const Timing timing = base == FrameBase::Server ? Timing::ServerFrame : Timing::TransportFrame;
+    const MessageTiming timing = base == FrameBase::Server ? MessageTiming::ServerFrame : MessageTiming::TransportFrame;
     Queue({message, frame, timing, droppable, generation_.load(std::memory_order_relaxed)});
   }
   void SetLateLimit(std::int64_t frames) noexcept override { lateLimit_.store(frames, std::memory_order_relaxed); }
   void DropTransportMessages() noexcept override { generation_.fetch_add(1, std::memory_order_acq_rel); }
 
  private:
-  enum class Timing : std::uint8_t { SteadyNs, ServerFrame, TransportFrame };
-  struct Timed {
-    MidiMessage message;
-    std::int64_t when = 0;  // ns of the steady clock, or a frame
-    Timing timing = Timing::SteadyNs;
-    bool droppable = false;
-    std::uint32_t generation = 0;  // transport frames: the transport's place they belong to
-  };
+  using Timed = HeldMessage;
   struct AtFrame {
     MidiMessage message;
     std::int64_t frame = 0;
   };
-  // Where a message goes in this cycle: its offset (negative: late; `frames` or more: a later cycle).
-  enum class Fate : std::uint8_t { Place, Wait, Drop };
-  struct Placement {
-    Fate fate = Fate::Wait;
-    std::int64_t offset = 0;
-  };
-
   bool Queue(const Timed& item) noexcept {
     queued_.fetch_add(1, std::memory_order_acq_rel);
     if (ring_.TryPush(item)) return true;
@@ -256,27 +243,6 @@ class JackMidiOutput final : public OutputDevice, public FrameClock, public Jack
     return frameWraps_ + first;
   }
 
-  Placement Place(const Timed& item, const JackCycleClock& clock, const FrameCycle& cycle) noexcept {
-    std::int64_t offset = 0;
-    switch (item.timing) {
-      case Timing::SteadyNs:
-        return {Fate::Place, clock.FrameOf(item.when)};
-      case Timing::ServerFrame:
-        offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(item.when) -
-                                           static_cast<std::uint32_t>(cycle.firstFrame));
-        break;
-      case Timing::TransportFrame: {
-        if (item.generation != generation_.load(std::memory_order_acquire)) return {Fate::Drop, 0};
-        if (transport_ == JackTransportStopped) return {Fate::Drop, 0};
-        if (transport_ != JackTransportRolling) return {Fate::Wait, 0};
-        offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(item.when) - transportFrame_);
-        break;
-      }
-    }
-    if (offset < 0 && item.droppable && -offset > lateLimit_.load(std::memory_order_relaxed)) return {Fate::Drop, 0};
-    return {Fate::Place, std::max<std::int64_t>(offset, 0)};
-  }
-
   void Process(jack_nframes_t frames) {
     CountCycle();
     void* buffer = jack_port_get_buffer(port_, frames);
@@ -286,18 +252,26 @@ class JackMidiOutput final : public OutputDevice, public FrameClock, public Jack
     const FrameCycle cycle{WidenedFirstFrame(), clock.startNs, clock.lengthNs, frames, jack_get_sample_rate(client_)};
     lastCycle_.Write(cycle);
     jack_position_t position;
-    transport_ = jack_transport_query(client_, &position);
-    transportFrame_ = position.frame;
+    const jack_transport_state_t transport = jack_transport_query(client_, &position);
+    const CycleView view{clock,
+                         cycle.firstFrame,
+                         transport == JackTransportRolling   ? TransportMotion::Rolling
+                         : transport == JackTransportStopped ? TransportMotion::Stopped
+                                                             : TransportMotion::Starting,
+                         position.frame,
+                         generation_.load(std::memory_order_acquire),
+                         lateLimit_.load(std::memory_order_relaxed)};
     Timed item;
     while (pendingCount_ < pending_.size() && ring_.TryPop(item)) pending_[pendingCount_++] = item;
     // The messages due in this cycle, in the order they were sent, sorted stably by frame: an echo
     // that is already late may go ahead of notes sent before it but due later.
     std::size_t due = 0, kept = 0, dropped = 0;
     for (std::size_t i = 0; i < pendingCount_; ++i) {
-      const Placement at = Place(pending_[i], clock, cycle);
-      if (at.fate == Fate::Drop) {
+      const Placement at = PlaceInCycle(pending_[i], view);
+      if (at.fate == Placement::Fate::Drop) {
         ++dropped;
-      } else if (at.fate == Fate::Place && at.offset < static_cast<std::int64_t>(frames) && due < now_.size()) {
+      } else if (at.fate == Placement::Fate::Place && at.offset < static_cast<std::int64_t>(frames) &&
+                 due < now_.size()) {
         std::size_t slot = due++;
         while (slot > 0 && now_[slot - 1].frame > at.offset) {
           now_[slot] = now_[slot - 1];
@@ -316,7 +290,8 @@ class JackMidiOutput final : public OutputDevice, public FrameClock, public Jack
     // ones may be many. What does not fit goes first in the next cycle, still in order.
     const std::size_t over = std::min(due - written, pending_.size() - kept);
     for (std::size_t i = kept; i-- > 0;) pending_[i + over] = pending_[i];
-    for (std::size_t i = 0; i < over; ++i) pending_[i] = {now_[written + i].message, 0, Timing::SteadyNs, false, 0};
+    for (std::size_t i = 0; i < over; ++i)
+      pending_[i] = {now_[written + i].message, 0, MessageTiming::SteadyNs, false, 0};
     pendingCount_ = kept + over;
     queued_.fetch_sub(static_cast<int>(due - over + dropped), std::memory_order_acq_rel);
   }
@@ -337,8 +312,6 @@ class JackMidiOutput final : public OutputDevice, public FrameClock, public Jack
   jack_nframes_t lastFirstFrame_ = 0;
   std::int64_t frameWraps_ = 0;
   bool cyclesSeen_ = false;
-  jack_transport_state_t transport_ = JackTransportStopped;
-  jack_nframes_t transportFrame_ = 0;
 };
 
 class JackMidiInput final : public InputDevice, public JackPortClient {

@@ -16,8 +16,8 @@ BusyMachine::BusyMachine() {
     if (pid == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (getppid() != parent) _exit(0);
-      for (volatile unsigned long n = 0;; n = n + 1) {
-      }
+      volatile unsigned long spins = 0;
+      for (;;) spins = spins + 1;
     }
     if (pid > 0) children_.push_back(pid);
   }

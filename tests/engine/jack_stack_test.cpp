@@ -21,6 +21,7 @@
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/engine/frame_grid_check.h"
 #include "tests/engine/jack_server.h"
 #include "tests/engine/jack_test_clients.h"
 #include "tests/engine/notifier_sink.h"
@@ -45,10 +46,8 @@ bool IsAllNotesOff(const MidiMessage& m) {
   return (m.bytes[0] & 0xF0) == 0xB0 && m.bytes[1] == 123;
 }
 
-// The exact frame grid of a playback on JACK at 48 kHz: timer tick k (from 1) falls at the
-// playback's origin + k x 48000 x 60 / (tempo x ticks per beat) frames, rounded down.
 std::int64_t GridFrame(std::int64_t origin, std::int64_t k, int tempo, int ticksPerBeat) {
-  return origin + k * 48000 * 60 / (static_cast<std::int64_t>(tempo) * ticksPerBeat);
+  return kvtest::GridSpec{origin, tempo, ticksPerBeat}.FrameOf(k);
 }
 
 class JackStack : public ::testing::Test {
