@@ -62,7 +62,7 @@ bool FramePlayback::Begin(EngineState& s, FrameClock& clock, std::int64_t lookah
 void FramePlayback::SkipTo(EngineState& s, std::int64_t tick) {
   const std::int64_t perStep = std::max(1, s.ticksPerStep.load(std::memory_order_relaxed));
   next_ = tick;
-  if (!JumpToStep(s, CeilDiv(tick, perStep), song_)) {
+  if (!JumpToStep(s, CeilDiv(tick, perStep), song_, s.songStart.load(std::memory_order_relaxed))) {
     if (auto stop = s.stop.load(std::memory_order_acquire)) stop(s);
   }
 }

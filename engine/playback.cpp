@@ -9,9 +9,12 @@
 #include "engine/engine_api.h"
 #include "engine/engine_errors.h"
 #include "engine/frame_playback.h"
+#include "engine/jack_transport.h"
 #include "engine/midi_clock.h"
 #include "engine/midi_input.h"
 #include "engine/periodic_timer.h"
+#include "engine/transport_playback.h"
+#include "engine/transport_position.h"
 #include "engine/ui_notifier.h"
 
 namespace kv {
@@ -113,7 +116,7 @@ void SendAtTickDue(EngineState& s, const MidiMessage& message, bool droppable) {
   }
 }
 
-bool JumpToStep(EngineState& s, std::int64_t step, bool song) {
+bool JumpToStep(EngineState& s, std::int64_t step, bool song, std::int64_t firstEntry) {
   const std::int64_t steps = LastStepIndex(s) + 1;
   s.stepPos.store(static_cast<int>(step % steps), std::memory_order_release);
   s.firstTickDone.store(0, std::memory_order_relaxed);
@@ -122,7 +125,7 @@ bool JumpToStep(EngineState& s, std::int64_t step, bool song) {
   const std::int8_t* buffer = s.songBuffer.load(std::memory_order_relaxed);
   // The song plays its positions in order from its first up to the first empty one; a place at or
   // past that is after the end.
-  const std::int64_t first = std::max<std::int64_t>(0, s.songStart.load(std::memory_order_relaxed));
+  const std::int64_t first = std::max<std::int64_t>(0, firstEntry);
   if (entry < first || entry >= kSongEntries || !buffer) return false;
   for (std::int64_t e = first; e <= entry; ++e)
     if (LoadSongEntry(buffer, static_cast<int>(e)) < 0) return false;
@@ -191,8 +194,10 @@ struct Session {
   PeriodicTimer timer;
   ClockFollower follower;
   FramePlayback frames;
+  TransportPlayback transport;
   bool following = false;
   bool onFrames = false;
+  bool onTransport = false;
   bool song = false;
   // Set by a stop on the timer thread: the notifier thread (or the next KVPLAYBACK) finishes it.
   std::atomic<bool> retired{false};
@@ -255,6 +260,10 @@ void OnTick(void*, std::uint64_t tick, std::int64_t dueNs) {
     }
     return;
   }
+  if (session->onTransport) {
+    session->transport.Poll(s);
+    return;
+  }
   if (session->onFrames) {
     session->frames.Poll(s);
     return;
@@ -287,6 +296,7 @@ void ShutdownPlayback() {
   KVSTOPPLAY();
   Notifier().Flush();
   RetireOnNotifier();
+  JackTransport::Instance().Shutdown();
   Notifier().Shutdown();
 }
 
@@ -322,7 +332,9 @@ std::int16_t KVPLAYBACK(std::uint8_t* patterns, KitEntry* kit, std::int16_t divi
   FinishRetiredLocked(all);
   auto session = std::make_unique<Session>();
   session->song = song;
-  session->following = ReadClockInSetting();
+  // Following the JACK transport takes the place of following a MIDI clock.
+  session->onTransport = ApplyJackTransportSettings();
+  session->following = ReadClockInSetting() && !session->onTransport;
   session->output = OpenOutputDevice();
   if (!session->output.device) return 0;
   if (mode == PLAY_RECORD || session->following) {
@@ -370,8 +382,14 @@ std::int16_t KVPLAYBACK(std::uint8_t* patterns, KitEntry* kit, std::int16_t divi
   s.ticksPerStep.store(division.ticksPerStep);
   s.ticksPerClock.store(division.ticksPerClock);
   s.clockRunStart.store(song ? std::max<int>(0, songStart) * TimerTicksPerPattern(s) : 0);
-  // On a JACK output the playback keeps time by the server's frames.
-  session->onFrames = frames && !session->following && session->frames.Begin(s, *frames, early, song);
+  // On a JACK output the playback keeps time by the server's frames; following the transport, by its.
+  JackTransport& transport = JackTransport::Instance();
+  if (session->onTransport) {
+    transport.SetMusic(tempo, beatsPerMeasure);
+    session->transport.Begin(s, transport, frames, early, song);
+  } else {
+    session->onFrames = frames && !session->following && session->frames.Begin(s, *frames, early, song);
+  }
   Notifier().EnsureStarted();
   Notifier().SetRetireHandler(&RetireOnNotifier);
   s.playing.store(1);
@@ -382,6 +400,17 @@ std::int16_t KVPLAYBACK(std::uint8_t* patterns, KitEntry* kit, std::int16_t divi
     // Armed: the timer polls the followed clock every half millisecond; the steps come from it.
     running->timer.Start(TickSchedule(SteadyNowNs(), 500'000, 1), 0, &OnTick, nullptr);
     Notifier().PostToFrame(WMU_CLOCK_WAITING, 1, 0);
+  } else if (running->onTransport) {
+    running->timer.Start(TickSchedule(SteadyNowNs(), FramePlayback::kPollNs, 1), 0, &OnTick, nullptr, false);
+    transport.SetPlaybackFollowing(true);
+    // Play starts the transport instead of playing on its own; a song from its selected position.
+    const TransportView v = transport.View();
+    if (v.motion == TransportMotion::Stopped) {
+      if (song)
+        transport.Locate(FrameOfSongPosition(std::max<int>(0, songStart), v.sampleRate, v.foreignBbt ? v.bpm : tempo,
+                                             beatsPerMeasure));
+      transport.Start();
+    }
   } else if (running->onFrames) {
     running->timer.Start(TickSchedule(SteadyNowNs(), FramePlayback::kPollNs, 1), 0, &OnTick, nullptr, false);
   } else {
@@ -405,11 +434,18 @@ void KVSTOPPLAY() {
     s.inputOpen.store(0);
     s.firstTickDone.store(0);
     if (session->output.device) SendClockStop(s, *session->output.device, SteadyNowNs());
+    // The transport stopped, or the song ended while it rolls on: it is left as it is.
+    if (session->onTransport) JackTransport::Instance().SetPlaybackFollowing(false);
     session->retired.store(true, std::memory_order_release);
     session->timer.RequestStop();
     Notifier().PushRetire();
   } else {
     std::lock_guard lock(all.mutex);
+    // Stop stops the transport it follows.
+    if (all.current && all.current->onTransport) {
+      JackTransport::Instance().SetPlaybackFollowing(false);
+      JackTransport::Instance().Stop();
+    }
     if (all.current && all.current->input.device) all.current->input.device->Stop();
     s.inputOpen.store(0);
     s.follower.store(nullptr, std::memory_order_release);

@@ -30,9 +30,9 @@ int StampColumnAtFrame(const EngineState& s, std::int64_t playbackFrame);
 KVLIB2_EXPORT void SendAtTickDue(EngineState& s, const MidiMessage& message, bool droppable);
 
 // Timer thread: the next tick function plays absolute step `step` (counted from the top of the song;
-// in pattern playback from the start of the pattern, modulo its length). False when a song has
-// ended before that step.
-bool JumpToStep(EngineState& s, std::int64_t step, bool song);
+// in pattern playback from the start of the pattern, modulo its length). False when a song that
+// plays from position `firstEntry` has ended before that step.
+bool JumpToStep(EngineState& s, std::int64_t step, bool song, std::int64_t firstEntry);
 
 // Ticks per pass (divisions x beats), kept within the 64 steps of a pattern.
 int LastStepIndex(const EngineState& s);

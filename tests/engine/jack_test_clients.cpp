@@ -52,6 +52,8 @@ int FrameMonitor::Process(jack_nframes_t frames, void* self) {
   void* buffer = jack_port_get_buffer(port, frames);
   const kv::JackCycleClock clock = kv::ReadCycleClock(m->client_, frames);
   const jack_nframes_t first = jack_last_frame_time(m->client_);
+  jack_position_t position{};
+  const bool rolling = jack_transport_query(m->client_, &position) == JackTransportRolling;
   std::size_t at = m->count_.load(std::memory_order_relaxed);
   const jack_nframes_t events = jack_midi_get_event_count(buffer);
   for (jack_nframes_t i = 0; i < events && at < m->arrivals_.size(); ++i) {
@@ -67,6 +69,8 @@ int FrameMonitor::Process(jack_nframes_t frames, void* self) {
     a.cycleNs = clock.lengthNs;
     a.cycleFrame = first;
     a.cycleStartNs = clock.startNs;
+    a.rolling = rolling;
+    a.transportFrame = static_cast<std::uint64_t>(position.frame) + e.time;
   }
   m->count_.store(at, std::memory_order_release);
   return 0;

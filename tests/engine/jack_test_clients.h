@@ -22,9 +22,11 @@ struct Arrival {
   std::uint64_t frame = 0;  // JACK's frame counter: the cycle's first frame plus the event's offset
   std::int64_t atNs = 0;    // the time of that frame, on the steady clock
   std::uint32_t cycleFrames = 0;
-  std::int64_t cycleNs = 0;       // the cycle's length
-  std::uint64_t cycleFrame = 0;   // the cycle's first frame
-  std::int64_t cycleStartNs = 0;  // and its time
+  std::int64_t cycleNs = 0;          // the cycle's length
+  std::uint64_t cycleFrame = 0;      // the cycle's first frame
+  std::int64_t cycleStartNs = 0;     // and its time
+  bool rolling = false;              // the JACK transport rolled in that cycle,
+  std::uint64_t transportFrame = 0;  // and was at this frame at the event
 
   // The frame in which `ns` falls by this cycle's clock, before or after the cycle alike.
   std::int64_t FrameAt(std::int64_t ns) const {
