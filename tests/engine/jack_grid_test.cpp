@@ -21,7 +21,6 @@
 #include "engine/engine_state.h"
 #include "engine/playback.h"
 #include "platform/folders.h"
-#include "platform/message_box.h"
 #include "platform/profile.h"
 #include "tests/engine/busy_machine.h"
 #include "tests/engine/frame_grid_check.h"
@@ -79,8 +78,6 @@ class JackGridTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::remove(kv::ProfilePath().c_str());
-    kv::ClearShownMessageBoxes();
-    kv::SetUnscriptedMessageBoxAnswer(kv::IDOK);
     for (int line = 0; line < kv::kLines; ++line) doc.kit.SetKey(line, static_cast<std::int16_t>(35 + line));
     for (int c = 0; c < kv::kMaxSteps; ++c) doc.store.Set(0, 0, c, 100);
   }
