@@ -21,6 +21,7 @@
 #include "app/tool_windows.h"
 #include "document/messages.h"
 #include "document/undo_history.h"
+#include "engine/device_config.h"
 #include "engine_ui/engine_ui.h"
 #include "kit/kit_file.h"
 #include "pattern/pattern_window.h"
@@ -98,6 +99,9 @@ int RunProgram(int argc, char** argv) {
   const bool buttonsLoaded = LoadButtonLibrary();
   if (int exitCode = 0; RunStartupCheckIfAsked(buttonsLoaded, exitCode)) return exitCode;
   ReadConfiguration();
+  // With "Follow JACK Transport" the transport's client is there from the start, so a start from
+  // another program plays.
+  ApplyJackTransportSettings();
   std::unique_ptr<FrameWindow> frame = CreateMainWindows(*doc);
   // Once the loop runs, so that the file's questions and dialogs have a shown frame to belong to.
   if (!line.file.empty())

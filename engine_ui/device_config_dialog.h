@@ -1,6 +1,7 @@
 // The "Device Configuration" dialog (template CONFIGURA): the output and input lists, the devices
-// selected now, the Midi Thru box, the built-in synthesizer's sound font. Picking a device or a
-// font writes it to KVPRO.INI at once; OK saves the thru setting.
+// selected now, the Midi Thru box, the clock boxes, the JACK transport boxes, the built-in
+// synthesizer's sound font. Picking a device or a font writes it to KVPRO.INI at once; OK saves
+// the boxes (and opens or closes the engine's transport client as they now ask).
 #pragma once
 
 #include <string>
@@ -20,6 +21,8 @@ inline constexpr int IDC_SOUND_FONT_NAME = 110;
 inline constexpr int IDC_SOUND_FONT_BUTTON = 111;
 inline constexpr int IDC_SEND_CLOCK = 106;
 inline constexpr int IDC_FOLLOW_CLOCK = 107;
+inline constexpr int IDC_FOLLOW_TRANSPORT = 108;
+inline constexpr int IDC_TIMEBASE_MASTER = 109;
 
 // The template; OK is the "ZkCtrl" picture button when that class is registered, a plain push
 // button otherwise (so the dialog can still be confirmed without the button library).

@@ -1,5 +1,6 @@
 #include "tests/engine/jack_test_clients.h"
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -42,7 +43,16 @@ void FrameMonitor::RemovePort() {
 }
 
 bool FrameMonitor::ConnectFrom(const std::string& source) {
-  return client_ && jack_connect(client_, source.c_str(), PortName().c_str()) == 0;
+  if (!client_) return false;
+  // A port of a client that has registered it but is not active yet cannot be connected: a client
+  // started just now (another program) may need a moment.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (;;) {
+    const int result = jack_connect(client_, source.c_str(), PortName().c_str());
+    if (result == 0 || result == EEXIST) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 int FrameMonitor::Process(jack_nframes_t frames, void* self) {

@@ -48,7 +48,7 @@ class FrameMonitor {
   void Clear() { count_.store(0, std::memory_order_release); }
   // Takes the port away, as a program that quits or a user in a patchbay would.
   void RemovePort();
-  // Connects a source port to "in".
+  // Connects a source port to "in" (waiting a little for a client that is still starting).
   bool ConnectFrom(const std::string& source);
 
  private:
