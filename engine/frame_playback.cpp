@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/midi_clock.h"
 #include "engine/periodic_timer.h"
 #include "engine/playback.h"
 
@@ -80,13 +79,7 @@ void FramePlayback::Poll(EngineState& s) {
     if (frame > reached + leadFrames_) break;
     s.tickDueFrame.store(frame, std::memory_order_relaxed);
     s.tickDueNs.store(cycle.NsOf(frame), std::memory_order_relaxed);
-    const std::int64_t tick = next_++;
-    if (!ClockTick(s, static_cast<std::uint64_t>(tick))) continue;
-    if (song_) {
-      TickSong(s);
-    } else {
-      TickPattern(s);
-    }
+    PlayTimerTick(s, static_cast<std::uint64_t>(next_++), song_);
   }
 }
 

@@ -162,6 +162,15 @@ void TickPattern(EngineState& s) {
   PostPosition(s, column, (current ? current->load(std::memory_order_relaxed) : 0) + 1);
 }
 
+void PlayTimerTick(EngineState& s, std::uint64_t tick, bool song) {
+  if (!ClockTick(s, tick)) return;
+  if (song) {
+    TickSong(s);
+  } else {
+    TickPattern(s);
+  }
+}
+
 void TickSong(EngineState& s) {
   SendAllNotesOff(s);
   const int index = s.stepPos.load(std::memory_order_relaxed);
@@ -268,12 +277,8 @@ void OnTick(void*, std::uint64_t tick, std::int64_t dueNs) {
     session->frames.Poll(s);
     return;
   }
-  if (!ClockTick(s, static_cast<std::uint64_t>(s.clockRunStart.load(std::memory_order_relaxed)) + tick - 1)) return;
-  if (session->song) {
-    TickSong(s);
-  } else {
-    TickPattern(s);
-  }
+  PlayTimerTick(s, static_cast<std::uint64_t>(s.clockRunStart.load(std::memory_order_relaxed)) + tick - 1,
+                session->song);
 }
 
 void InputToRecorder(std::uint32_t code, std::uint32_t packed, std::int64_t arrivedNs, std::int64_t arrivedFrame) {

@@ -24,6 +24,10 @@ KVLIB2_EXPORT void TickSong(EngineState& s);
 int StampColumn(const EngineState& s, std::int64_t nowNs);
 int StampColumnAtFrame(const EngineState& s, std::int64_t playbackFrame);
 
+// Timer thread: timer tick `tick` (counted from the top of the song): what is due of the MIDI clock,
+// then the step when one is due.
+void PlayTimerTick(EngineState& s, std::uint64_t tick, bool song);
+
 // Timer thread: sends `message` for the tick being played, at its due frame on a playback that
 // schedules on frames, else at its due time. `droppable`: may be left out when a stall has made it
 // hopelessly late (notes and clocks, not Start, Stop and the song position).

@@ -130,13 +130,7 @@ void TransportPlayback::Produce(EngineState& s, const TransportView& v, std::int
     lastFrame_ = frame;
     s.tickDueFrame.store(clock_ ? frame : kNoFrame, std::memory_order_relaxed);
     s.tickDueNs.store(v.NsOfTransportFrame(frame), std::memory_order_relaxed);
-    const std::int64_t tick = next_++;
-    if (!ClockTick(s, static_cast<std::uint64_t>(tick))) continue;
-    if (song_) {
-      TickSong(s);
-    } else {
-      TickPattern(s);
-    }
+    PlayTimerTick(s, static_cast<std::uint64_t>(next_++), song_);
   }
 }
 

@@ -3,6 +3,8 @@
 // cycle after the lookahead, ticks go out a lookahead ahead with their frames, a stalled server
 // holds them back, and after the counter has run on past them the late steps are skipped and the
 // playback goes on on its grid.
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include "engine/frame_grid.h"
 #include "engine/frame_playback.h"
 #include "engine/periodic_timer.h"
+#include "engine/seq_locked.h"
 #include "tests/engine/engine_test_support.h"
 
 namespace {
@@ -155,6 +158,29 @@ TEST_F(FramePlaybackTest, ASongSkippedPastItsEndStops) {
   clock.RunCycleAt(rig.state.originFrame.load() + 40 * 6000);  // past both passes of 16 steps
   playback.Poll(rig.state);
   EXPECT_EQ(rig.state.playing.load(), 0) << "the song ended while the playback was held up";
+}
+
+// What a JACK process callback publishes each cycle is read whole on other threads, never half of
+// one cycle and half of the next.
+TEST(SeqLocked, AReaderNeverSeesAValueHalfWritten) {
+  struct Four {
+    std::int64_t a, b, c, d;
+  };
+  kv::SeqLocked<Four> shared;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (std::int64_t n = 1; n <= 200'000; ++n) shared.Write({n, n, n, n});
+    done.store(true);
+  });
+  int torn = 0, reads = 0;
+  while (!done.load()) {
+    const Four f = shared.Read();
+    torn += f.a != f.b || f.b != f.c || f.c != f.d;
+    ++reads;
+  }
+  writer.join();
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  EXPECT_EQ(shared.Read().d, 200'000);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/frame_grid_check.h"
 #include "tests/engine/jack_server.h"
+#include "tests/engine/jack_suite.h"
 #include "tests/engine/jack_test_clients.h"
 #include "tests/engine/notifier_sink.h"
 #include "tests/support/temp_dir.h"
@@ -51,22 +52,8 @@ std::int64_t GridFrame(std::int64_t origin, std::int64_t k, int tempo, int ticks
   return kvtest::GridSpec{origin, tempo, ticksPerBeat}.FrameOf(k);
 }
 
-class JackStack : public ::testing::Test {
+class JackStack : public kvtest::JackSuite {
  protected:
-  static void SetUpTestSuite() { server = new kvtest::JackServer; }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  void SetUp() override {
-    // A broken set-up must show: no server is a failure, never a skip.
-    ASSERT_TRUE(server->Running()) << "no JACK server: " << server->Error();
-    std::remove(kv::ProfilePath().c_str());
-    kv::StartEngineUi();
-    kv::ClearShownMessageBoxes();
-    kv::SetUnscriptedMessageBoxAnswer(kv::IDOK);
-    for (int line = 0; line < kv::kLines; ++line) doc.kit.SetKey(line, static_cast<std::int16_t>(35 + line));
-  }
   void TearDown() override {
     KVSTOPPLAY();
     kv::WaitForRetiredPlayback();
@@ -107,12 +94,8 @@ class JackStack : public ::testing::Test {
     return true;
   }
 
-  static kvtest::JackServer* server;
-  kv::Document doc;
   kvtest::RecordingSink sink;
 };
-
-kvtest::JackServer* JackStack::server = nullptr;
 
 TEST_F(JackStack, TheJackPortsAreListedUnderTheirFullNames) {
   kvtest::FrameMonitor monitor("KvTest");

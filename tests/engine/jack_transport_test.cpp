@@ -21,9 +21,8 @@
 #include "engine/playback.h"
 #include "engine/transport_position.h"
 #include "platform/folders.h"
-#include "platform/message_box.h"
 #include "platform/profile.h"
-#include "tests/engine/jack_server.h"
+#include "tests/engine/jack_suite.h"
 #include "tests/engine/jack_test_clients.h"
 #include "tests/engine/notifier_sink.h"
 #include "tests/engine/transport_clients.h"
@@ -49,20 +48,12 @@ std::string Transport(const std::string& commands) {
   return kvtest::RunJackTransport(commands);
 }
 
-class JackTransportTest : public ::testing::Test {
+class JackTransportTest : public kvtest::JackSuite {
  protected:
-  static void SetUpTestSuite() { server = new kvtest::JackServer(256); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(server->Running()) << "no JACK server: " << server->Error();
-    std::remove(kv::ProfilePath().c_str());
-    kv::ClearShownMessageBoxes();
-    kv::SetUnscriptedMessageBoxAnswer(kv::IDOK);
+    JackSuite::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(Transport("stop\nlocate 0"), "");
-    for (int line = 0; line < kv::kLines; ++line) doc.kit.SetKey(line, static_cast<std::int16_t>(35 + line));
     // Song position p plays pattern p, whose notes say which one it is (velocity 10 + p).
     for (int p = 0; p < 4; ++p) {
       for (int c = 0; c < 16; ++c) doc.store.Set(p, 0, c, static_cast<std::uint8_t>(10 + p));
@@ -108,13 +99,9 @@ class JackTransportTest : public ::testing::Test {
     return false;
   }
 
-  static kvtest::JackServer* server;
-  kv::Document doc;
   kvtest::RecordingSink sink;
   kvtest::FrameMonitor monitor{"KvTest"};
 };
-
-kvtest::JackServer* JackTransportTest::server = nullptr;
 
 TEST_F(JackTransportTest, AStartPlaysFromTheTransportsFirstFrameAndItsStopEndsThePlayback) {
   ASSERT_EQ(Transport("play"), "");

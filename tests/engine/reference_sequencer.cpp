@@ -4,30 +4,16 @@
 #include <csignal>
 #include <thread>
 
-#include <fcntl.h>
 #include <jack/jack.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
+
+#include "tests/engine/child_process.h"
 
 namespace kvtest {
 
 ReferenceSequencer::ReferenceSequencer(const std::string& clientName, int loopFrames) : name_(clientName) {
   const std::string loop = std::to_string(loopFrames), half = std::to_string(loopFrames / 2);
-  const pid_t parent = getpid();
-  pid_ = fork();
-  if (pid_ == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(1);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-    }
-    execlp("jack_midiseq", "jack_midiseq", name_.c_str(), loop.c_str(), "0", "60", half.c_str(),
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  pid_ = StartChild({"jack_midiseq", name_, loop, "0", "60", half});
   if (pid_ < 0) {
     error_ = "cannot fork";
     return;
@@ -55,12 +41,7 @@ ReferenceSequencer::ReferenceSequencer(const std::string& clientName, int loopFr
 ReferenceSequencer::~ReferenceSequencer() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
+  ReapChild(pid_, 2000);
 }
 
 }  // namespace kvtest

@@ -7,68 +7,27 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/engine/child_process.h"
 
 namespace kvtest {
 
-namespace {
-
-// Starts `program` with its standard input or output on a pipe; the other end is returned.
-pid_t Spawn(const char* program, bool feedInput, int& pipeEnd) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(1);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-    }
-    dup2(feedInput ? fds[0] : fds[1], feedInput ? STDIN_FILENO : STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    execlp(program, program, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(feedInput ? fds[0] : fds[1]);
-  pipeEnd = feedInput ? fds[1] : fds[0];
-  return pid;
-}
-
-// Waits at most `ms` for the child; kills it after that. Its exit status, or -1.
-int Reap(pid_t pid, int ms) {
-  for (int waited = 0; waited < ms; waited += 5) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
-
-}  // namespace
-
 std::string RunJackTransport(const std::string& commands) {
   int in = -1;
-  const pid_t pid = Spawn("jack_transport", true, in);
+  const pid_t pid = StartChild({"jack_transport"}, ChildPipe::Input, &in);
   if (pid < 0) return "cannot start jack_transport";
   const std::string text = commands + "\nquit\n";
   if (write(in, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "cannot talk to jack_transport";
   close(in);
-  const int status = Reap(pid, 5000);
+  const int status = ReapChild(pid, 5000);
   if (status == 127) return "jack_transport is not installed (Debian package jackd2)";
   return status == 0 ? std::string() : "jack_transport failed";
 }
 
 std::string LastShowtimeLine(int ms) {
   int out = -1;
-  const pid_t pid = Spawn("jack_showtime", false, out);
+  const pid_t pid = StartChild({"jack_showtime"}, ChildPipe::Output, &out);
   if (pid < 0) return {};
   fcntl(out, F_SETFL, O_NONBLOCK);
   std::string text;
@@ -82,7 +41,7 @@ std::string LastShowtimeLine(int ms) {
     if (text.size() > (1 << 20)) text.erase(0, text.size() - 4096);
   }
   kill(pid, SIGTERM);
-  Reap(pid, 1000);
+  ReapChild(pid, 1000);
   close(out);
   // The last whole line that shows bar, beat and tick.
   std::string line;
