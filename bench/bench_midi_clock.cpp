@@ -1,8 +1,8 @@
 // MIDI clock on JACK, on a dummy server of the benchmark's own (48 kHz, 256 frames): the arrival
 // frame of each clock sent at 121 BPM with 7 divisions against the exact frame grid from the
 // playback's origin, beside the notes'; and, following a master's clock at 120 BPM (steady, and
-// with +-1 ms jitter), each step's arrival against where the frames the master's clocks came at
-// put it (with jitter, the jitter of the two clocks around it shows in the figure too).
+// with +-1 ms jitter), each step's arrival against where the master's clock, counted in frames,
+// puts it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -103,7 +103,7 @@ void ClockOut(kv::Document& doc, double seconds) {
   Print("clock out 121 BPM, 7 div: steps", Summarize(noteFrames, noteUs));
 }
 
-void Follow(kv::Document& doc, std::int64_t jitterNs, const char* what) {
+void Follow(kv::Document& doc, std::int64_t jitterFrames, const char* what) {
   kvtest::FrameMonitor monitor("KvBench");
   kvtest::Keyboard master("KvBench clock");
   Store("Output", monitor.PortName());
@@ -111,42 +111,33 @@ void Follow(kv::Document& doc, std::int64_t jitterNs, const char* what) {
   Store("Clock Out", "OFF");
   Store("Clock In", "ON");
   if (Play(doc, 100, 7) != 1) return;
-  constexpr int preRoll = 12, count = 24 * 16;  // 16 beats at 120 BPM
-  const double period = 60e9 / (120 * 24);
-  const std::int64_t first = kv::SteadyNowNs() + 50'000'000;
-  std::vector<std::int64_t> ideal;
+  constexpr int preRoll = 12, count = 24 * 16;  // 16 beats at 120 BPM: a clock every 1000 frames
+  // The master counts its clock in frames, as a JACK program does, from 50 ms on, and plays it all
+  // from its own process callback.
+  const auto first = static_cast<std::int64_t>(monitor.LastCycleFrame()) + 2400;
   std::mt19937 random(11);
-  std::uniform_int_distribution<std::int64_t> jitter(-jitterNs, jitterNs);
-  for (int i = 0; i < preRoll + count; ++i) ideal.push_back(first + static_cast<std::int64_t>(i * period));
-  // The master plays its whole clock from its own process callback, each at its moment.
+  std::uniform_int_distribution<std::int64_t> jitter(-jitterFrames, jitterFrames);
   std::vector<kvtest::Keyboard::Timed> sequence;
   for (int i = 0; i < preRoll + count; ++i) {
+    const std::int64_t at = first + 1000 * i;
     // Start two cycles before the first clock (see the real-stack test).
-    if (i == preRoll) sequence.push_back({kv::MidiMessage::Short(0xFA, 0, 0), ideal[preRoll] - 10'000'000});
-    sequence.push_back({kv::MidiMessage::Short(0xF8, 0, 0), ideal[static_cast<std::size_t>(i)] + jitter(random)});
+    if (i == preRoll) sequence.push_back({kv::MidiMessage::Short(0xFA, 0, 0), 0, at - 480});
+    sequence.push_back({kv::MidiMessage::Short(0xF8, 0, 0), 0, at + jitter(random)});
   }
   master.PlaySequence(sequence);
   while (!master.SequenceDone()) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(100ms);
   KVSTOPPLAY();
   kv::WaitForRetiredPlayback();
-  // Where the clocks went out, on the server's frames (the master's own lateness on a busy machine
-  // and the jitter included): a step lies between two of them.
-  std::vector<double> clockFrames;
-  for (const auto& t : master.Sequence())
-    if (t.message.bytes[0] == 0xF8) clockFrames.push_back(static_cast<double>(t.writtenFrame));
+  // Against where the master's clock puts each step without its jitter: step k of 7 divisions
+  // 24k/7 clocks after Start.
   std::vector<double> frames, us;
   int step = 0;
   for (const auto& a : monitor.Arrivals()) {
     if (!IsAllNotesOff(a.message)) continue;
-    // Step k of 7 divisions: 24k/7 clocks after Start.
-    const int whole = 24 * step / 7;
-    const double fraction = static_cast<double>(24 * step % 7) / 7;
-    ++step;
-    const auto at = static_cast<std::size_t>(preRoll + whole);
-    if (at + 1 >= clockFrames.size()) break;
-    const double error =
-        static_cast<double>(a.frame) - (clockFrames[at] + fraction * (clockFrames[at + 1] - clockFrames[at]));
+    const double clock = preRoll + 24.0 * step++ / 7;
+    if (clock > preRoll + count - 1) break;
+    const double error = static_cast<double>(a.frame) - (static_cast<double>(first) + 1000.0 * clock);
     frames.push_back(error);
     us.push_back(error * 1e6 / 48000);
   }
@@ -171,7 +162,7 @@ int main(int argc, char** argv) {
   std::printf("MIDI clock over JACK, 48 kHz, 256 frames (a frame is 20.8 us); arrival - due\n");
   ClockOut(doc, seconds);
   Follow(doc, 0, "following 120 BPM, 7 div, steady clock: steps");
-  Follow(doc, 1'000'000, "following 120 BPM, 7 div, +-1 ms jitter: steps");
+  Follow(doc, 48, "following 120 BPM, 7 div, +-1 ms jitter: steps");
   std::filesystem::remove_all(config);
   return 0;
 }

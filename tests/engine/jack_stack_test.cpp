@@ -126,14 +126,17 @@ TEST_F(JackStack, APatternPlayedToAJackPortArrivesCompleteInOrderAndOnTheGridWit
   auto got = monitor.Arrivals();
   // Every column holds one hit whose loudness is the column + 1: the first note says which tick
   // arrived first. Under ThreadSanitizer the test's own client starts so slowly that the first
-  // ticks go by, whole or in part, before it listens; everything from the first whole tick on must
-  // still be complete. The stop comes in the middle of a tick's lookahead: what was sent still
-  // arrives, whole and in order.
+  // ticks go by, whole or in part, before it listens; and so late is it then that it may read the
+  // output's buffer of a cycle after the output has written the next cycle's events into it (the
+  // first tick it gets then shows the next tick's note, at that note's offset): everything from
+  // the second whole tick on must still be complete. The
+  // stop comes in the middle of a tick's lookahead: what was sent still arrives, whole and in order.
   int first = 0;
 #if defined(__SANITIZE_THREAD__)
   std::size_t whole = 0;
   while (whole + 1 < got.size() && !(IsAllNotesOff(got[whole].message) && !IsAllNotesOff(got[whole + 1].message)))
     ++whole;
+  whole = std::min(whole + 2, got.size());  // a tick is its All Notes Off and its one note
   got.erase(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(whole));
   ASSERT_GE(got.size(), 2u);
   first = got[1].message.bytes[2] - 1;
@@ -263,22 +266,22 @@ TEST_F(JackStack, FollowingAJackClientsClockPutsEachStepOnTheClocksFrame) {
   Store("Input", FindDevice(kv::InputDevices(), master.PortName()));
   Store("Clock In", "ON");
   ASSERT_EQ(Play(kv::PLAY_PATTERN, 100, 4), 1);
-  // 120 BPM from the master: 12 clocks, Start, 48 clocks (two beats).
-  const double period = 60e9 / (120 * 24);
-  const std::int64_t first = kv::SteadyNowNs() + 50'000'000;
+  // 120 BPM from the master, counted in frames as a JACK program counts them (1000 frames a clock):
+  // 12 clocks, Start, 48 clocks (two beats), from 50 ms on.
+  const auto first = static_cast<std::int64_t>(monitor.LastCycleFrame()) + 2400;
   std::vector<kvtest::Keyboard::Timed> sequence;
   for (int i = 0; i < 60; ++i) {
-    const std::int64_t at = first + static_cast<std::int64_t>(i * period);
+    const std::int64_t at = first + 1000 * i;
     // Start comes two cycles before the first clock: a step on a clock that arrives in the same
     // cycle as its Start cannot be predicted and goes at the next cycle's first frame.
-    if (i == 12) sequence.push_back({MidiMessage::Short(0xFA, 0, 0), at - 10'000'000});
-    sequence.push_back({MidiMessage::Short(0xF8, 0, 0), at});
+    if (i == 12) sequence.push_back({MidiMessage::Short(0xFA, 0, 0), 0, at - 480});
+    sequence.push_back({MidiMessage::Short(0xF8, 0, 0), 0, at});
   }
   master.PlaySequence(sequence);
   while (!master.SequenceDone()) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(100ms);
   KVSTOPPLAY();
-  // The frames the clocks went out at (the master's own lateness on a busy machine included).
+  // The frames the clocks went out at (a master late on a busy machine included).
   std::vector<std::uint64_t> clocks;
   for (const auto& t : master.Sequence())
     if (t.message.bytes[0] == 0xF8) clocks.push_back(t.writtenFrame);

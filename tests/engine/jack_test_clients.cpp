@@ -62,6 +62,7 @@ int FrameMonitor::Process(jack_nframes_t frames, void* self) {
   void* buffer = jack_port_get_buffer(port, frames);
   const kv::JackCycleClock clock = kv::ReadCycleClock(m->client_, frames);
   const jack_nframes_t first = jack_last_frame_time(m->client_);
+  m->lastCycle_.store(first, std::memory_order_release);
   jack_position_t position{};
   const bool rolling = jack_transport_query(m->client_, &position) == JackTransportRolling;
   std::size_t at = m->count_.load(std::memory_order_relaxed);

@@ -45,6 +45,8 @@ class FrameMonitor {
   std::string PortName() const;
   // Any thread. What has arrived so far.
   std::vector<Arrival> Arrivals() const;
+  // Any thread. The first frame of the last cycle the monitor ran.
+  std::uint64_t LastCycleFrame() const { return lastCycle_.load(std::memory_order_acquire); }
   void Clear() { count_.store(0, std::memory_order_release); }
   // Takes the port away, as a program that quits or a user in a patchbay would.
   void RemovePort();
@@ -57,8 +59,9 @@ class FrameMonitor {
   jack_client_t* client_ = nullptr;
   std::atomic<jack_port_t*> port_{nullptr};
   std::atomic<bool> serverGone_{false};
-  std::array<Arrival, 65536> arrivals_{};
+  std::vector<Arrival> arrivals_ = std::vector<Arrival>(65536);  // sized before the process callback runs
   std::atomic<std::size_t> count_{0};
+  std::atomic<std::uint64_t> lastCycle_{0};
 };
 
 class Keyboard {
