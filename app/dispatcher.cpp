@@ -30,6 +30,7 @@ void KitChanged(FrameWindow& frame) {
 }  // namespace
 
 void FrameWindow::DispatchCommand(int command) {
+  if (!CommandAllowed(command)) return;
   Document& doc = doc_;
   switch (command) {
     case cmd::AutoGenerator:

@@ -7,7 +7,7 @@
 #include <jack/transport.h>
 
 #include "engine/engine_api.h"
-#include "engine/jack_client_names.h"
+#include "engine/jack_client_name.h"
 #include "engine/jack_cycle_reading.h"
 #include "engine/seq_locked.h"
 #include "engine/transport_position.h"

@@ -5,7 +5,7 @@
 
 #include <jack/jack.h>
 
-#include "engine/jack_client_names.h"
+#include "engine/jack_client_name.h"
 
 namespace kv {
 

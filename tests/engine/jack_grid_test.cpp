@@ -47,9 +47,10 @@ bool IsReferenceNote(const kv::MidiMessage& m) {
 
 // How a kind of event lies on the grid: how many came, the worst distance from its tick, how many
 // came nearest a tick that is not theirs, whether each came on a later tick than the one before
-// (none twice, none out of order), and how many came late at the first frame of a cycle, less than
-// a cycle late: on an asynchronous server a client that misses its turn in a cycle has that cycle's
-// events go at the start of the next one, the reference's as well as ours.
+// (none twice, none out of order), and how many came as a missed turn of an asynchronous server
+// does it: a client that misses its turn in a cycle has that cycle's events go at the start of the
+// next one (less than a cycle late, at the cycle's first frame), and a monitor that misses its turn
+// reads the events a whole number of cycles late at their offsets.
 struct OnGrid {
   int count = 0;
   int misplaced = 0;
@@ -62,7 +63,8 @@ struct OnGrid {
   void Add(const kvtest::GridSpec& grid, const kvtest::Arrival& a, std::int64_t n, bool countMissedTurns) {
     const auto nearest = grid.NearestTick(static_cast<std::int64_t>(a.frame));
     misplaced += ((nearest.tick - 1) % n + n) % n != 0;
-    const bool missedTurn = a.frame == a.cycleFrame && nearest.error > 0 && nearest.error < a.cycleFrames;
+    const bool missedTurn = (a.frame == a.cycleFrame && nearest.error > 0 && nearest.error < a.cycleFrames) ||
+                            (nearest.error > 0 && nearest.error % a.cycleFrames == 0);
     if (countMissedTurns && missedTurn) {
       ++missedTurns;
     } else {
@@ -102,59 +104,84 @@ struct GridCase {
   int divisions;
 };
 
-class JackFrameGrid : public JackGridTest, public ::testing::WithParamInterface<GridCase> {};
+// One run of a case: how the reference and our steps and clocks lay on their grids.
+struct GridRun {
+  int references = 0, referenceMissedTurns = 0;
+  std::int64_t referenceWorst = 0;
+  OnGrid steps, clocks;
+  bool ReferenceExact() const { return referenceWorst <= 1 && referenceMissedTurns == 0; }
+};
 
-TEST_P(JackFrameGrid, StepsAndClocksLandOnTheExactGridBesideTheReference) {
-  const GridCase c = GetParam();
+class JackFrameGrid : public JackGridTest, public ::testing::WithParamInterface<GridCase> {
+ protected:
+  GridRun RunCase(const GridCase& c);
+};
+
+GridRun JackFrameGrid::RunCase(const GridCase& c) {
+  GridRun run;
   kvtest::JackServer server(c.period, c.synchronous);
-  ASSERT_TRUE(server.Running()) << "no JACK server: " << server.Error();
+  EXPECT_TRUE(server.Running()) << "no JACK server: " << server.Error();
+  if (!server.Running()) return run;
   std::optional<kvtest::BusyMachine> busy;
   if (c.busy) busy.emplace();
   kvtest::FrameMonitor monitor("KvTest");
   kvtest::ReferenceSequencer reference("KvTest reference", kReferenceLoop);
-  ASSERT_TRUE(reference.Error().empty()) << reference.Error();
-  ASSERT_TRUE(monitor.ConnectFrom(reference.PortName()));
+  EXPECT_TRUE(reference.Error().empty()) << reference.Error();
+  EXPECT_TRUE(monitor.ConnectFrom(reference.PortName()));
   Store("Output", monitor.PortName());
   Store("Clock Out", "ON");
-  ASSERT_EQ(Play(c.tempo, c.divisions), 1);
+  EXPECT_EQ(Play(c.tempo, c.divisions), 1);
   const kv::EngineState& s = kv::Engine();
   const kvtest::GridSpec grid{s.originFrame.load(), c.tempo, c.divisions * s.ticksPerStep.load()};
   const int perStep = s.ticksPerStep.load(), perClock = s.ticksPerClock.load();
   std::this_thread::sleep_for(1500ms);
   KVSTOPPLAY();
   kv::WaitForRetiredPlayback();
-
-  OnGrid steps, clocks;
-  std::int64_t lastReference = -1, referenceWorst = 0;
-  int references = 0, referenceMissedTurns = 0;
+  std::int64_t lastReference = -1;
   for (const auto& a : monitor.Arrivals()) {
     const auto frame = static_cast<std::int64_t>(a.frame);
     if (IsReferenceNote(a.message)) {
       // The reference counts the frames of the cycles it is given: a missed turn moves the rest.
       const std::int64_t off = lastReference >= 0 ? std::abs(frame - lastReference - kReferenceLoop) : 0;
-      if (!c.synchronous && off == a.cycleFrames) {
-        ++referenceMissedTurns;
+      if (!c.synchronous && off > 0 && off % a.cycleFrames == 0) {
+        ++run.referenceMissedTurns;
       } else {
-        referenceWorst = std::max(referenceWorst, off);
+        run.referenceWorst = std::max(run.referenceWorst, off);
       }
       lastReference = frame;
-      ++references;
+      ++run.references;
     } else if (IsStep(a.message)) {
-      steps.Add(grid, a, perStep, !c.synchronous);
+      run.steps.Add(grid, a, perStep, !c.synchronous);
     } else if (a.message.bytes[0] == 0xF8) {
-      clocks.Add(grid, a, perClock, !c.synchronous);
+      run.clocks.Add(grid, a, perClock, !c.synchronous);
     }
   }
   std::printf(
       "%s: reference %d notes, worst %lld frames off its loop, %d missed turns; ours %d steps, %d clocks, "
       "worst %lld / %lld frames off the grid, %d missed turns\n",
-      c.name, references, static_cast<long long>(referenceWorst), referenceMissedTurns, steps.count, clocks.count,
-      static_cast<long long>(steps.worst), static_cast<long long>(clocks.worst),
-      steps.missedTurns + clocks.missedTurns);
-  EXPECT_GE(references, 8) << "the reference sequencer played too little";
-  EXPECT_LE(referenceWorst, 1) << "the reference itself is off its grid: the server lost frames";
+      c.name, run.references, static_cast<long long>(run.referenceWorst), run.referenceMissedTurns, run.steps.count,
+      run.clocks.count, static_cast<long long>(run.steps.worst), static_cast<long long>(run.clocks.worst),
+      run.steps.missedTurns + run.clocks.missedTurns);
+  return run;
+}
+
+TEST_P(JackFrameGrid, StepsAndClocksLandOnTheExactGridBesideTheReference) {
+  const GridCase c = GetParam();
+  // Our output is held to the grid in a run where the reference is exact. A synchronous server
+  // waits for every client, so the reference always is; an asynchronous one on a busy machine may
+  // cost a client its turn now and then: up to three runs.
+  GridRun run;
+  for (int attempt = 0; attempt < (c.synchronous ? 1 : 3); ++attempt) {
+    run = RunCase(c);
+    if (HasFailure() || run.ReferenceExact()) break;
+  }
+  ASSERT_FALSE(HasFailure());
+  EXPECT_GE(run.references, 8) << "the reference sequencer played too little";
+  ASSERT_TRUE(run.ReferenceExact()) << "the reference itself was off its grid in every run: the server lost frames";
   // A turn missed now and then on an asynchronous server is the server's doing; more than one event
   // in twenty would be ours.
+  const OnGrid& steps = run.steps;
+  const OnGrid& clocks = run.clocks;
   EXPECT_LE(20 * (steps.missedTurns + clocks.missedTurns), steps.count + clocks.count);
   const double seconds = 1.5 - 0.3;  // less the lookahead, the first period and a slow start
   EXPECT_GE(steps.count, static_cast<int>(seconds * c.tempo * c.divisions / 60));

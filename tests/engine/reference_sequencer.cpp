@@ -13,7 +13,7 @@ namespace kvtest {
 
 ReferenceSequencer::ReferenceSequencer(const std::string& clientName, int loopFrames) : name_(clientName) {
   const std::string loop = std::to_string(loopFrames), half = std::to_string(loopFrames / 2);
-  pid_ = StartChild({"jack_midiseq", name_, loop, "0", "60", half});
+  pid_ = StartChild({"jack_midiseq", name_, loop, "0", "60", half}, "/dev/null", false);
   if (pid_ < 0) {
     error_ = "cannot fork";
     return;
@@ -39,9 +39,7 @@ ReferenceSequencer::ReferenceSequencer(const std::string& clientName, int loopFr
 }
 
 ReferenceSequencer::~ReferenceSequencer() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  ReapChild(pid_, 2000);
+  EndChild(pid_);
 }
 
 }  // namespace kvtest

@@ -15,7 +15,7 @@ namespace kvtest {
 
 std::string RunJackTransport(const std::string& commands) {
   int in = -1;
-  const pid_t pid = StartChild({"jack_transport"}, ChildPipe::Input, &in);
+  const pid_t pid = StartChild({"jack_transport"}, "/dev/null", false, ChildPipe::Input, &in);
   if (pid < 0) return "cannot start jack_transport";
   const std::string text = commands + "\nquit\n";
   if (write(in, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "cannot talk to jack_transport";
@@ -27,7 +27,7 @@ std::string RunJackTransport(const std::string& commands) {
 
 std::string LastShowtimeLine(int ms) {
   int out = -1;
-  const pid_t pid = StartChild({"jack_showtime"}, ChildPipe::Output, &out);
+  const pid_t pid = StartChild({"jack_showtime"}, "/dev/null", false, ChildPipe::Output, &out);
   if (pid < 0) return {};
   fcntl(out, F_SETFL, O_NONBLOCK);
   std::string text;
@@ -40,8 +40,7 @@ std::string LastShowtimeLine(int ms) {
     if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
     if (text.size() > (1 << 20)) text.erase(0, text.size() - 4096);
   }
-  kill(pid, SIGTERM);
-  ReapChild(pid, 1000);
+  EndChild(pid);
   close(out);
   // The last whole line that shows bar, beat and tick.
   std::string line;

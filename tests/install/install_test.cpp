@@ -138,10 +138,15 @@ TEST_F(InstalledTree, EveryFileLandsInItsStandardPlace) {
       {"lib/libkvplatform.so", false, 0},
       {"lib/libkvlib2.so", false, 0},
       {"lib/libzkctrl.so", false, 0},
+      {"lib/libkvtool_engine.so", false, 0},
+      {"share/man/man1/kvpro.1", false, 0},
+      {"share/man/man1/kvtool.1", false, 0},
+      {"share/bash-completion/completions/kvtool", false, 0},
       {"share/kvpro/kv.std", false, 0},
       {"share/kvpro/help/index.html", false, 0},
       {"share/applications/kvpro.desktop", false, 0},
       {"share/mime/packages/kvpro.xml", false, 0},
+      {"share/metainfo/org.kelvorama.kvpro.metainfo.xml", false, 0},
       {"share/icons/hicolor/32x32/apps/kvpro.png", false, 32},
       {"share/icons/hicolor/64x64/apps/kvpro.png", false, 64},
       {"share/icons/hicolor/32x32/mimetypes/application-x-kvpro-project.png", false, 32},
@@ -196,7 +201,8 @@ TEST_F(InstalledTree, ProjectAndKitFilesHaveTheirOwnTypes) {
   EXPECT_EQ(typeOfGlob, expected);
 
   // Installed straight into the prefix, the MIME database of the prefix was rebuilt and knows both.
-  if (!QFileInfo::exists("/usr/bin/update-mime-database")) GTEST_FAIL() << "no update-mime-database here (make test installs shared-mime-info)";
+  if (!QFileInfo::exists("/usr/bin/update-mime-database"))
+    GTEST_FAIL() << "no update-mime-database here (make test installs shared-mime-info)";
   QFile globs(QString::fromStdString(At("share/mime/globs2")));
   ASSERT_TRUE(globs.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(globs.readAll());
@@ -221,6 +227,45 @@ TEST_F(InstalledTree, MenuEntryAndMimePackagePassTheDesktopsCheckers) {
     EXPECT_NE(keys.at("MimeType").find(type), std::string::npos) << type;
 }
 
+TEST_F(InstalledTree, SessionManagersFindTheProgramInItsMenuEntry) {
+  const auto keys = DesktopEntry(At("share/applications/kvpro.desktop"));
+  EXPECT_EQ(keys.count("X-NSM-Capable") ? keys.at("X-NSM-Capable") : "", "true");
+  EXPECT_EQ(keys.count("X-NSM-Exec") ? keys.at("X-NSM-Exec") : "", "kvpro");
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(At("bin/kvpro"))).isExecutable());
+}
+
+TEST_F(InstalledTree, TheMetainfoPassesAppStreamsCheckAndNamesTheMenuEntry) {
+  const std::string metainfo = At("share/metainfo/org.kelvorama.kvpro.metainfo.xml");
+  if (!QFileInfo::exists("/usr/bin/appstreamcli"))
+    GTEST_FAIL() << "no appstreamcli here (make test installs appstream)";
+  const ProcessRun check =
+      Start("appstreamcli", {"validate", "--no-net", "--pedantic", QString::fromStdString(metainfo)});
+  EXPECT_EQ(check.exitCode, 0) << (check.out + check.err).toStdString();
+
+  QFile file(QString::fromStdString(metainfo));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QXmlStreamReader xml(&file);
+  std::map<std::string, std::string> text;  // element name: its text, the first of each
+  std::string launchable;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    const std::string name = xml.name().toString().toStdString();
+    if (name == "launchable") launchable = xml.attributes().value("type").toString().toStdString();
+    if (name == "content_rating" || name == "release" || name == "screenshot") text.emplace(name, "");
+    if (name == "id" || name == "name" || name == "summary" || name == "category" || name == "launchable")
+      text.emplace(name, xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed().toStdString());
+  }
+  ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_EQ(text["id"], "org.kelvorama.kvpro");
+  EXPECT_EQ(text["name"], "Kelvorama Professional");
+  EXPECT_FALSE(text["summary"].empty());
+  EXPECT_EQ(text["category"], "AudioVideo");
+  EXPECT_EQ(launchable, "desktop-id");
+  EXPECT_EQ(text["launchable"], "kvpro.desktop");
+  EXPECT_TRUE(fs::is_regular_file(At("share/applications/" + text["launchable"])));
+  for (const char* element : {"content_rating", "release", "screenshot"}) EXPECT_TRUE(text.count(element)) << element;
+}
+
 TEST_F(InstalledTree, TheMimeDatabaseOfThePrefixKnowsAProjectByContentAndByName) {
   const ProcessRun rebuilt = Start("update-mime-database", {QString::fromStdString(At("share/mime"))});
   ASSERT_EQ(rebuilt.exitCode, 0) << rebuilt.err.toStdString();
@@ -241,6 +286,28 @@ TEST_F(InstalledTree, TheMimeDatabaseOfThePrefixKnowsAProjectByContentAndByName)
   ASSERT_EQ(probe.exitCode, 0) << probe.err.toStdString();
   EXPECT_EQ(probe.out.toStdString(),
             unnamed + "\tcontent\tapplication/x-kvpro-project\n" + named + "\tname\tapplication/x-kvpro-project\n");
+}
+
+TEST_F(InstalledTree, InstalledKvtoolLoadsItsEngineCommandsFromThePrefix) {
+  const ProcessRun run = Start(QString::fromStdString(At("bin/kvtool")), {"devices"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.startsWith("out\tBuilt-in Synthesizer\n")) << run.out.toStdString();
+}
+
+TEST_F(InstalledTree, ManualPagesCarryTheVersionAndTheCompletionKnowsTheCommands) {
+  for (const char* page : {"share/man/man1/kvpro.1", "share/man/man1/kvtool.1"}) {
+    SCOPED_TRACE(page);
+    QFile file(QString::fromStdString(At(page)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_FALSE(text.contains('@')) << "a placeholder left unfilled";
+    EXPECT_TRUE(text.startsWith(".TH ")) << "no title line";
+  }
+  const QString script = "source \"$1\"; COMP_WORDS=(kvtool d); COMP_CWORD=1; _kvtool; echo \"${COMPREPLY[*]}\"";
+  const ProcessRun run =
+      Start("bash", {"-c", script, "bash", QString::fromStdString(At("share/bash-completion/completions/kvtool"))});
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.out.toStdString(), "devices dump\n");
 }
 
 TEST_F(InstalledTree, InstalledKvtoolFindsTheStandardKit) {
@@ -283,7 +350,7 @@ TEST(StagedInstall, DestDirPutsTheTreeBelowTheStagingFolder) {
   const ProcessRun run = Install("/usr/local", stage.path());
   ASSERT_EQ(run.exitCode, 0) << (run.out + run.err).toStdString();
   for (const char* path : {"bin/kvpro", "lib/libzkctrl.so", "share/kvpro/kv.std", "share/applications/kvpro.desktop",
-                           "share/mime/packages/kvpro.xml"}) {
+                           "share/mime/packages/kvpro.xml", "share/man/man1/kvtool.1"}) {
     SCOPED_TRACE(path);
     EXPECT_TRUE(fs::is_regular_file(stage.path() + "/usr/local/" + path));
   }
