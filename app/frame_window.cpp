@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QStandardPaths>
 
 #include "app/control_bar.h"
 #include "app/file_commands.h"
@@ -18,6 +21,8 @@
 #include "pattern/pattern_window.h"
 #include "pattern/playback.h"
 #include "pattern/record_hit.h"
+#include "platform/classic_look.h"
+#include "platform/file_dialog.h"
 #include "platform/folders.h"
 #include "platform/fonts.h"
 #include "platform/mdi_accessible.h"
@@ -27,6 +32,23 @@
 
 namespace kv {
 
+namespace {
+
+// The folder of the open project; before one is opened or saved, that of the last project, else the
+// user's documents.
+QString ProjectFolder(const Document& doc) {
+  std::vector<std::string> projects = ReadRecentFiles(ProfilePath());
+  if (!doc.currentFilePath.empty()) projects.insert(projects.begin(), doc.currentFilePath);
+  for (const std::string& project : projects) {
+    const QDir folder = QFileInfo(QString::fromStdString(project)).absoluteDir();
+    if (folder.exists()) return folder.absolutePath();
+  }
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return QDir(documents).exists() ? documents : QDir::homePath();
+}
+
+}  // namespace
+
 FrameWindow::FrameWindow(Document& doc) : doc_(doc) {
   SetWindowClass(this, "KvPro");
   setObjectName("KvPro");
@@ -35,9 +57,11 @@ FrameWindow::FrameWindow(Document& doc) : doc_(doc) {
 
   auto* client = new QWidget(this);
   setCentralWidget(client);
+  // The bar and every MDI child keep the classic look; the menus follow the desktop.
+  client->setPalette(ClassicPalette());
   mdiClient_ = new QMdiArea(client);
   mdiClient_->setObjectName("mdiclient");
-  mdiClient_->setBackground(QApplication::palette().color(QPalette::Dark));
+  mdiClient_->setBackground(kClassicWorkspace);
   const QFontMetrics metrics(mdiClient_->font());
   units_ = LayoutUnitsFor(AverageCharWidth(metrics), metrics.height());
   connect(mdiClient_, &QMdiArea::subWindowActivated, this, &FrameWindow::OnMdiActivated);
@@ -181,6 +205,8 @@ void FrameWindow::OnMdiActivated(QMdiSubWindow* window) {
 
 void FrameWindow::SetFrameCaption() {
   setWindowTitle(QString::fromStdString(FrameCaptionText(doc_)));
+  // The caption follows the project's file, and so does the folder every file dialog opens in.
+  SetFileDialogFolder(ProjectFolder(doc_));
 }
 
 PatternWindow* FrameWindow::OpenPatternWindow(int number) {
@@ -255,9 +281,9 @@ void FrameWindow::SendToToolWindow(QWidget* window, int command) {
 
 void FrameWindow::LayoutChildren() {
   QWidget* client = centralWidget();
-  const int w = client->width(), h = client->height();
-  mdiClient_->setGeometry(0, kControlBarHeight, w, std::max(0, h - kControlBarHeight));
-  controlBar_->setGeometry(0, 0, w, kControlBarHeight);
+  const int w = client->width(), h = client->height(), barHeight = controlBar_->BarHeight();
+  mdiClient_->setGeometry(0, barHeight, w, std::max(0, h - barHeight));
+  controlBar_->setGeometry(0, 0, w, barHeight);
   controlBar_->raise();
   controlBar_->show();
 }

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "platform/kvplatform_export.h"
+#include "platform/layout_units.h"
 
 namespace kv {
 
@@ -44,14 +45,17 @@ struct ControlRow {
 
 // Creates one control. x and width are multiplied by unitX, y and height by unitY.
 // Returns nullptr for a class that no factory knows (as the old platform failed the creation).
-KVPLATFORM_EXPORT QWidget* CreateControl(QWidget* parent, const ControlRow& row, int unitX, int unitY);
-KVPLATFORM_EXPORT void CreateControls(QWidget* parent, std::span<const ControlRow> rows, int unitX, int unitY);
+KVPLATFORM_EXPORT QWidget* CreateControl(QWidget* parent, const ControlRow& row, LayoutUnit unitX, LayoutUnit unitY);
+KVPLATFORM_EXPORT void CreateControls(QWidget* parent, std::span<const ControlRow> rows, LayoutUnit unitX,
+                                      LayoutUnit unitY);
 // Same, with already computed pixel geometry.
 KVPLATFORM_EXPORT QWidget* CreateControlAt(QWidget* parent, const ControlRow& row, QRect pixels);
 
 // The control with that id among `parent`'s direct children (the first one created wins).
 KVPLATFORM_EXPORT QWidget* FindControl(const QWidget* parent, int id);
 KVPLATFORM_EXPORT int ControlId(const QWidget* control);
+// Made from a row of a control table (or tagged as if it were).
+KVPLATFORM_EXPORT bool IsTableControl(const QWidget* control);
 
 // The old control messages, by their effect.
 KVPLATFORM_EXPORT void SetControlText(const QWidget* parent, int id, const QString& text);
