@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include "document/undo_history.h"
 #include "engine/engine_api.h"
 #include "pattern/pattern_window.h"
+#include "pattern/playback.h"
 #include "pattern/record_hit.h"
 #include "platform/classic_look.h"
 #include "platform/file_dialog.h"
@@ -29,6 +31,7 @@
 #include "platform/pictures.h"
 #include "platform/window_messages.h"
 #include "platform/window_placement.h"
+#include "song/song_window.h"
 
 namespace kv {
 
@@ -381,6 +384,12 @@ bool FrameWindow::event(QEvent* e) {
       following_ = true;
       controlBar_->SetTempoField(static_cast<int>(m->wParam));
       break;
+    case WMU_TRANSPORT_START:
+      OnTransportStart();
+      break;
+    case WMU_SONG_ENTRY:
+      if (songWindow) SendWindowMessage(songWindow, WMU_SONG_ENTRY, m->wParam);
+      break;
     default:
       break;
   }
@@ -416,6 +425,23 @@ void FrameWindow::OnPlayStopped() {
   if (following_) controlBar_->SetTempoField(doc_.tempo);
   following_ = false;
   if (TakeUnknownKeyReport(doc_)) kv::ShowMessage(doc_, 100);
+}
+
+void FrameWindow::OnTransportStart() {
+  // The JACK transport started while nothing plays: what Play plays does, the song when the song
+  // window is the active one, else the active pattern. Not while a dialog holds the program (the
+  // transport then goes on without it).
+  if (doc_.playbackOn || QApplication::activeModalWidget()) return;
+  const QMdiSubWindow* active = mdiClient_->activeSubWindow();
+  QWidget* window = active ? active->widget() : nullptr;
+  if (window && window == songWindow) {
+    SendCommand(songWindow, kSongPlay);
+  } else if (auto* pattern = qobject_cast<PatternWindow*>(window)) {
+    SendCommand(pattern, cmd::Play);
+  } else {
+    doc_.songModeOn = false;
+    StartPlayback(doc_, PLAY_PATTERN);
+  }
 }
 
 void FrameWindow::SetPatternField(int number) {
