@@ -5,10 +5,12 @@ toggled through AT-SPI reads back its hit; a kit row selected through AT-SPI fil
 a minimized tool window says so and restores through its action."""
 import argparse
 import sys
-import time
 
 import pyatspi
-from gi.repository import GLib
+
+from bus_client import (action_names, children, controls_and_panes, find, pump, related, role, states, text_of,
+                        wait_for_frame)
+import bus_client
 
 failures = []
 
@@ -20,30 +22,7 @@ def check(condition, what):
     return condition
 
 
-def pump(seconds, until=lambda: False):
-    """Lets the bus deliver events for up to `seconds`; stops early once `until()` holds."""
-    context = GLib.MainContext.default()
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        while context.pending():
-            context.iteration(False)
-        if until():
-            return True
-        time.sleep(0.02)
-    return until()
-
-
-def children(acc):
-    return [acc.getChildAtIndex(i) for i in range(acc.childCount)]
-
-
-def role(acc):
-    return acc.getRoleName()
-
-
 INTERACTIVE = {"push button", "radio button", "check box", "combo box", "list", "text", "table"}
-# Containers whose items are content, not controls of the window.
-LEAVES = {"table", "list", "combo box", "menu bar"}
 
 
 def controls(acc):
@@ -54,45 +33,15 @@ def controls(acc):
             continue
         if role(child) in INTERACTIVE:
             found.append(child)
-        if role(child) not in LEAVES and role(child) != "frame":
+        if role(child) not in bus_client.LEAVES and role(child) != "frame":
             found.extend(controls(child))
     return found
 
 
-def find(acc, wanted_role, name):
-    for child in children(acc):
-        if child is None:
-            continue
-        if role(child) == wanted_role and child.name == name:
-            return child
-        if role(child) not in LEAVES:
-            hit = find(child, wanted_role, name)
-            if hit is not None:
-                return hit
-    return None
-
-
-def states(acc):
-    return {pyatspi.stateToString(s) for s in acc.getState().getStates()}
-
-
-def text_of(acc):
-    t = acc.queryText()
-    return t.getText(0, t.characterCount)
-
-
 def press(acc, action="Press"):
-    actions = acc.queryAction()
-    for i in range(actions.nActions):
-        if actions.getName(i) == action:
-            return actions.doAction(i)
-    check(False, "%s %r offers no %s action" % (role(acc), acc.name, action))
-    return False
-
-
-def related(acc, relation):
-    return [r.getTarget(i) for r in acc.getRelationSet()
-            if r.getRelationType() == relation for i in range(r.getNTargets())]
+    if not check(action in action_names(acc), "%s %r offers no %s action" % (role(acc), acc.name, action)):
+        return False
+    return bus_client.press(acc, action)
 
 
 # Per window (found by its caption): the interactive controls, role and name, in tree order.
@@ -137,23 +86,6 @@ LABELLED = [
 ]
 
 
-def wait_for_frame(pid, seconds):
-    """The frame of the editor with process id `pid`, once its first pattern window is there."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in children(desktop):
-            if app is None or app.name != "Kelvorama Professional" or app.get_process_id() != pid:
-                continue
-            for top in children(app):
-                # Qt's 1x1 leader window carries the bare name: the frame is the one with a caption.
-                if top is not None and role(top) == "frame" and top.name.startswith("Kelvorama Professional  -"):
-                    if find(top, "table", "Pattern #1  - Untitled") is not None:
-                        return top
-        time.sleep(0.2)
-    return None
-
-
 def windows_of(frame):
     area = next(c for c in controls_and_panes(frame) if role(c) == "layered pane")
     found = {child.name: child for child in children(area) if child is not None}
@@ -161,16 +93,6 @@ def windows_of(frame):
     found["control bar"] = bar
     found["frame"] = frame
     return found
-
-
-def controls_and_panes(acc):
-    out = []
-    for child in children(acc):
-        if child is not None:
-            out.append(child)
-            if role(child) in ("filler", "panel"):
-                out.extend(controls_and_panes(child))
-    return out
 
 
 def check_tree(windows):
