@@ -245,6 +245,7 @@ class Run:
         checked = self.files.checked
         rewritten = collections.Counter(name for _, name, _, _, _ in checked)
         opened = [e["opens"] for e in self.log if e.get("opens") and e.get("outcome") == "done"]
+        projects = [said for _, _, kind, ok, said in checked if kind == "project" and ok]
         return {
             "seed": self.seed,
             "minutes": round((time.monotonic() - self.started) / 60, 2),
@@ -257,6 +258,7 @@ class Run:
             "files by kind": dict(collections.Counter(kind for _, _, kind, _, _ in checked)),
             "files saved again": sum(n - 1 for n in rewritten.values()),
             "files opened": len(opened),
+            "most hits in a saved project": max(projects, key=hits_in, default=""),
             "left-over temporary files": self.files.temporaries(),
             "slowest ping (s)": round(self.slowest_ping, 2),
             "slowest bus answers (s)": {k: round(v, 1) for k, v in self.bus.slowest.items()},
@@ -265,6 +267,12 @@ class Run:
             "editor output": self.editor.output_tail() if failure else "",
             "action list": self.log,
         }
+
+
+def hits_in(said):
+    """The hits read_saved_file counted in a project ("project: 3 patterns, 41 hits, ...")."""
+    words = said.split()
+    return int(words[words.index("hits,") - 1]) if "hits," in words else 0
 
 
 def print_report(result, report_dir):

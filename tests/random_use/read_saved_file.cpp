@@ -35,7 +35,10 @@ int ReadProject(const std::string& path) {
     return Fail("damaged project: header " + std::string(r.headerComplete ? "whole" : "cut short") + ", " +
                 std::to_string(r.droppedBytes) + " bytes cut short, " + std::to_string(r.skippedRecords) +
                 " records out of place");
-  std::printf("project: %d patterns, tempo %d\n", r.highestPattern + 1, doc.tempo);
+  const auto bytes = kv::ReadFileBytes(path, kv::kMaxProjectFileBytes);
+  const std::size_t hits = bytes ? kv::ReadProjectRecords(*bytes).size() : 0;
+  std::printf("project: %d patterns, %zu hits, %d song positions, tempo %d\n", r.highestPattern + 1, hits,
+              kv::SongLength(doc), doc.tempo);
   return 0;
 }
 

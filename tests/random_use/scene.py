@@ -82,8 +82,9 @@ class Scene:
         return [(t, r, n) for t, r, n in self.tops() if t is not self.frame and "showing" in safe_states(t)]
 
     def dialog(self):
-        """The window that holds the keyboard over the frame: the active one, else the newest."""
-        shown = [d for d in self.dialogs() if d[1] in DIALOG_ROLES or d[1] == "frame"]
+        """The window that holds the keyboard over the frame: the active one, else the newest. A window
+        without a control is a notice or a prompt that waits for a click into a grid, not a dialog."""
+        shown = [d for d in self.dialogs() if (d[1] in DIALOG_ROLES or d[1] == "frame") and walk_controls(d[0])]
         if not shown:
             return None
         active = [d for d in shown if "active" in safe_states(d[0])]
