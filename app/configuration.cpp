@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "engine/engine_api.h"
+#include "engine_ui/engine_ui.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/profile.h"

@@ -10,7 +10,7 @@
 #include "app/show_message.h"
 #include "app/undo_commands.h"
 #include "document/commands.h"
-#include "engine/engine_api.h"
+#include "engine_ui/engine_ui.h"
 #include "midifile/midi_export_commands.h"
 #include "midifile/midi_import_commands.h"
 #include "pattern/pattern_commands.h"

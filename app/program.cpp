@@ -21,6 +21,7 @@
 #include "app/tool_windows.h"
 #include "document/messages.h"
 #include "document/undo_history.h"
+#include "engine_ui/engine_ui.h"
 #include "kit/kit_file.h"
 #include "pattern/pattern_window.h"
 #include "platform/message_box.h"
@@ -43,6 +44,8 @@ bool LoadButtonLibrary() {
 
 std::unique_ptr<FrameWindow> CreateMainWindows(Document& doc) {
   if (!doc.undoHistory) doc.undoHistory = std::make_shared<UndoHistory>();
+  // The engine's messages and errors from here on reach this frame and its message boxes.
+  StartEngineUi();
   auto frame = std::make_unique<FrameWindow>(doc);
   LoadStartupKit(doc, [&doc](int number) { ShowMessage(doc, number); });
   // Without a window manager (a bare X server) a maximize request does nothing: fill the screen too.

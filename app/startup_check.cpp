@@ -53,8 +53,8 @@ bool RunStartupCheckIfAsked(bool buttonsLoaded, int& exitCode) {
     const auto it = libraries.find(name);
     std::printf("%s: %s\n", name, it == libraries.end() ? "(not loaded)" : it->second.c_str());
   }
-  // kvlib2 loads the button library on its own as well, so the class alone does not show that the
-  // program found it.
+  // The engine's UI side loads the button library on its own as well, so the class alone does not
+  // show that the program found it.
   std::printf("button library: %s\n", buttonsLoaded ? "loaded" : "not found");
   std::printf("ZkCtrl class: %s\n", buttons ? "registered" : "missing");
   std::fflush(stdout);

@@ -1,7 +1,7 @@
 # The installed tree under the prefix:
 #   bin/kvpro, bin/kvtool                 the programs (RUNPATH $ORIGIN/../lib)
-#   lib/libkvplatform.so, libkvlib2.so,   the shared libraries; kvpro and kvlib2 load zkctrl by
-#   lib/libzkctrl.so                      name from there
+#   lib/libkvplatform.so, libkvlib2.so,   the shared libraries; kvpro (and its engine UI side, for
+#   lib/libzkctrl.so                      the configuration dialog) load zkctrl by name from there
 #   share/kvpro/kv.std, share/kvpro/help  the data folder, where platform/folders looks for it
 #   share/applications/kvpro.desktop      the menu entry
 #   share/icons/hicolor/{32x32,64x64}/    the program's icon and the icons of its two file kinds

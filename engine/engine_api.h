@@ -1,5 +1,6 @@
 // The entry points of the MIDI engine library (kvlib2) that the program calls, and the window
-// messages the engine posts to it.
+// messages the engine posts to it. KVCONFIGURE, which shows a dialog, is on the engine's UI side
+// (engine_ui/engine_ui.h): the library itself has no windows.
 #pragma once
 
 #include <atomic>
@@ -37,5 +38,3 @@ KVLIB2_EXPORT std::int16_t KVPLAYBACK(std::uint8_t* patterns, kv::KitEntry* kit,
 KVLIB2_EXPORT void KVSTOPPLAY();
 // UI thread. One short message outside playback; dropped while playing.
 KVLIB2_EXPORT void KVSENDMIDIEVENT(std::int16_t status, std::int16_t data1, std::int16_t data2);
-// UI thread. Runs the "Device Configuration" dialog; always answers 1.
-KVLIB2_EXPORT std::int16_t KVCONFIGURE();

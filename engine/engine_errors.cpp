@@ -5,11 +5,6 @@
 #include <map>
 #include <mutex>
 
-#include <QApplication>
-#include <QThread>
-
-#include "platform/message_box.h"
-
 namespace kv {
 
 namespace {
@@ -20,11 +15,11 @@ std::map<int, std::string>& Details() {
   return details;
 }
 
-void PrintToStderr(const std::string& caption, const std::string& text) {
-  std::cerr << caption << ": " << text << "\n";
+void PrintToStderr(const EngineMessage& m) {
+  std::cerr << m.caption << ": " << m.text << "\n";
 }
 
-std::atomic<EngineMessagePresenter> presenter{PrintToStderr};
+std::atomic<EngineMessagePresenter> presenter{nullptr};
 
 std::string Detail(int code) {
   std::lock_guard lock(detailMutex);
@@ -32,16 +27,9 @@ std::string Detail(int code) {
   return it == Details().end() ? std::string() : it->second;
 }
 
-bool HaveWidgets() {
-  return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
-void Present(QWidget* owner, const std::string& text, const char* caption, BoxIcon icon) {
-  if (HaveWidgets()) {
-    ShowMessageBox(owner, QString::fromStdString(text), QString::fromLatin1(caption), BoxButtons::Ok, icon);
-  } else {
-    presenter.load()(caption, text);
-  }
+void Present(const EngineMessage& m) {
+  const EngineMessagePresenter present = presenter.load();
+  if (!present || !present(m)) PrintToStderr(m);
 }
 
 }  // namespace
@@ -85,34 +73,24 @@ void SetEngineErrorDetail(int code, const std::string& detail) {
 }
 
 void ShowEngineError(int code) {
-  Present(HaveWidgets() ? QApplication::activeWindow() : nullptr, EngineErrorText(code), "Kelvorama - Error",
-          BoxIcon::Exclamation);
+  Present({EngineMessage::Kind::DeviceError, "Kelvorama - Error", EngineErrorText(code)});
 }
 
 void ShowNoOutputDevice() {
-  Present(nullptr, "Invalid or no output device installed!", "Error", BoxIcon::None);
+  Present({EngineMessage::Kind::MissingDevice, "Error", "Invalid or no output device installed!"});
 }
 
 void ShowNoInputDevice() {
-  Present(nullptr, "Invalid or no input device installed!", "Error", BoxIcon::None);
+  Present({EngineMessage::Kind::MissingDevice, "Error", "Invalid or no input device installed!"});
 }
 
+// The presenter tells the threads apart.
 void ShowEngineErrorFromAnyThread(int code) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || !HaveWidgets()) {
-    presenter.load()("Kelvorama - Error", EngineErrorText(code));
-    return;
-  }
-  if (QThread::currentThread() == app->thread()) {
-    ShowEngineError(code);
-    return;
-  }
-  QMetaObject::invokeMethod(
-      app, [code] { ShowEngineError(code); }, Qt::QueuedConnection);
+  ShowEngineError(code);
 }
 
 void SetEngineMessagePresenter(EngineMessagePresenter p) {
-  presenter.store(p ? p : PrintToStderr);
+  presenter.store(p);
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 // that goes away during playback.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/kvlib2_export.h"
@@ -36,12 +37,28 @@ KVLIB2_EXPORT void ShowEngineError(int code);
 // UI thread: "Invalid or no output device installed!" / "Invalid or no input device installed!".
 KVLIB2_EXPORT void ShowNoOutputDevice();
 KVLIB2_EXPORT void ShowNoInputDevice();
-// Any non-real-time thread: shows the error on the UI thread (queued) or, in a process without
-// windows, hands it to the presenter at once.
+// Any non-real-time thread: the presenter shows it on the UI thread (queued) or, in a process
+// without windows, prints it at once.
 KVLIB2_EXPORT void ShowEngineErrorFromAnyThread(int code);
 
-// Where engine messages go in a process without a QApplication (kvtool): by default stderr.
-using EngineMessagePresenter = void (*)(const std::string& caption, const std::string& text);
+// One report of the engine to its user.
+struct EngineMessage {
+  enum class Kind : std::uint8_t {
+    DeviceError,    // a numbered error: "Kelvorama - Error", exclamation icon, owned by the active window
+    MissingDevice,  // no output or input device: "Error", no icon, no owner
+  };
+  Kind kind = Kind::DeviceError;
+  std::string caption;
+  std::string text;
+};
+
+// Where the engine's reports go; the engine has no windows of its own. Called on the thread that
+// reports: the UI thread for ShowEngineError and the missing-device boxes (a box returns once the
+// user has answered it), any non-real-time thread for ShowEngineErrorFromAnyThread (a presenter
+// with windows hands those to its UI thread). Answers false when it cannot show the message now;
+// the engine then prints "caption: text" on stderr, as it does with no presenter set (kvtool).
+using EngineMessagePresenter = bool (*)(const EngineMessage& message);
+// Set once, before any playback (the engine's UI side at its start); nullptr restores stderr.
 KVLIB2_EXPORT void SetEngineMessagePresenter(EngineMessagePresenter presenter);
 
 }  // namespace kv

@@ -1,11 +1,9 @@
-// The library's start and unload: the button library is loaded by name (its "ZkCtrl" class is what
-// the configuration dialog's OK button is), and the engine's threads and synthesizer are ended.
+// The library's start and unload: JACK and ALSA are kept quiet and from starting servers, and the
+// engine's threads and synthesizer are ended. The button library that the configuration dialog
+// needs is loaded by the engine's UI side (engine_ui/), as the library itself has no windows.
 #include <cstdlib>
 
 #include <dlfcn.h>
-
-#include <QFileInfo>
-#include <QLibrary>
 
 #include <jack/jack.h>
 
@@ -30,13 +28,6 @@ void QuietAlsa() {
   if (auto set = reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))) set(&IgnoreAlsaError);
 }
 
-// The folder this library was loaded from: the button library sits beside it (build/bin).
-QString OwnFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || !info.dli_fname) return QString();
-  return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-}
-
 class LibraryLifetime {
  public:
   LibraryLifetime() {
@@ -49,22 +40,11 @@ class LibraryLifetime {
     jack_set_error_function(&QuietJack);
     jack_set_info_function(&QuietJack);
     QuietAlsa();
-    const QString folder = OwnFolder();
-    zkctrl_.setFileName(folder.isEmpty() ? QStringLiteral("zkctrl") : folder + QStringLiteral("/zkctrl"));
-    // A missing button library is not reported: the dialog falls back to a plain OK button.
-    if (!zkctrl_.load()) {
-      zkctrl_.setFileName(QStringLiteral("zkctrl"));
-      zkctrl_.load();
-    }
   }
   ~LibraryLifetime() {
     ShutdownPlayback();
     ShutdownBuiltInSynth();
-    if (zkctrl_.isLoaded()) zkctrl_.unload();
   }
-
- private:
-  QLibrary zkctrl_;
 };
 
 const LibraryLifetime lifetime;

@@ -1,7 +1,6 @@
 #include "engine/ui_notifier.h"
 
 #include "engine/engine_errors.h"
-#include "platform/window_messages.h"
 
 namespace kv {
 
@@ -45,6 +44,10 @@ void UiNotifier::SetRetireHandler(void (*handler)()) {
 
 void UiNotifier::SetSink(NotifierSink* sink) {
   sink_.store(sink, std::memory_order_release);
+}
+
+void UiNotifier::SetWindowSink(NotifierSink* sink) {
+  windowSink_.store(sink, std::memory_order_release);
 }
 
 void UiNotifier::EnsureStarted() {
@@ -104,22 +107,12 @@ void UiNotifier::Deliver(const NotifierItem& item) {
     if (auto handler = retire_.load(std::memory_order_acquire)) handler();
     return;
   }
-  if (NotifierSink* sink = sink_.load(std::memory_order_acquire)) {
+  NotifierSink* sink = sink_.load(std::memory_order_acquire);
+  if (!sink) sink = windowSink_.load(std::memory_order_acquire);
+  if (sink) {
     sink->Deliver(item);
-    return;
-  }
-  switch (item.kind) {
-    case NotifierItem::Kind::PostToFrame:
-      PostMessageToWindowClass("KvPro", item.message, item.wParam, item.lParam);
-      break;
-    case NotifierItem::Kind::Broadcast:
-      BroadcastWindowMessage(item.message, item.wParam, item.lParam);
-      break;
-    case NotifierItem::Kind::Error:
-      ShowEngineErrorFromAnyThread(item.message);
-      break;
-    case NotifierItem::Kind::Retire:
-      break;
+  } else if (item.kind == NotifierItem::Kind::Error) {
+    ShowEngineErrorFromAnyThread(item.message);
   }
 }
 

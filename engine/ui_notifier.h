@@ -1,6 +1,6 @@
 // The bridge from the engine's real-time threads to the UI: the callbacks push small items into a
-// lock-free queue, and a thread of its own (never real-time) hands them to the platform's posted
-// window messages, shows engine errors and finishes playbacks that ended on the timer thread.
+// lock-free queue, and a thread of its own (never real-time) hands them to the program's windows,
+// shows engine errors and finishes playbacks that ended on the timer thread.
 #pragma once
 
 #include <atomic>
@@ -22,8 +22,10 @@ struct NotifierItem {
   std::intptr_t lParam = 0;
 };
 
-// Where the notifier thread delivers. The default posts through the platform layer (the window of
-// class "KvPro", every top-level window) and shows errors on the UI thread.
+// Where the notifier thread delivers: a test's sink when set, else the windows' sink (set by the
+// engine's UI side: posted to the window of class "KvPro" or to every top-level window). With
+// neither (a process without windows) errors go to ShowEngineErrorFromAnyThread and window
+// messages are dropped.
 class NotifierSink {
  public:
   virtual ~NotifierSink() = default;
@@ -52,8 +54,10 @@ class UiNotifier final : public UiPoster {
 
   // What a Retire item runs (set once by the playback code).
   void SetRetireHandler(void (*handler)());
-  // Tests and kvtool: replace the delivery (nullptr restores the platform's).
+  // Tests: replace the delivery (nullptr restores the windows' sink).
   void SetSink(NotifierSink* sink);
+  // The engine's UI side, once at its start; the sink must live as long as the process.
+  void SetWindowSink(NotifierSink* sink);
 
  private:
   void Push(const NotifierItem& item) noexcept;
@@ -67,6 +71,7 @@ class UiNotifier final : public UiPoster {
   std::atomic<std::uint64_t> accepted_{0};
   std::atomic<bool> stop_{false};
   std::atomic<NotifierSink*> sink_{nullptr};
+  std::atomic<NotifierSink*> windowSink_{nullptr};
   std::atomic<void (*)()> retire_{nullptr};
   std::mutex startMutex_;
   std::mutex deliverMutex_;  // one deliverer at a time (the thread, or a Flush without it)

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential binutils cmake ninja-build pkg-config clang-format
   qt6-base-dev libgl-dev
   librtmidi-dev jackd2 libjack-jackd2-dev
   libfluidsynth-dev fluidsynth timgm6mb-soundfont libsndfile1-dev

@@ -756,7 +756,7 @@ std::vector<Picture> AllPictures() {
   icon("resources/icons/PATTERNLIST", PatternListIcon);
   icon("resources/icons/LIBRARIAN", LibrarianIcon);
   icon("resources/icons/PROSP", ProspIcon);
-  icon("engine/pictures/ICON_1", MidiSocketIcon);
+  icon("engine_ui/pictures/ICON_1", MidiSocketIcon);
   all.back().withTwoX = false;
   return all;
 }

@@ -17,6 +17,7 @@
 #include "engine/devices.h"
 #include "engine/engine_errors.h"
 #include "engine/periodic_timer.h"
+#include "engine_ui/engine_ui.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
@@ -56,6 +57,7 @@ class JackStack : public ::testing::Test {
     // A broken set-up must show: no server is a failure, never a skip.
     ASSERT_TRUE(server->Running()) << "no JACK server: " << server->Error();
     std::remove(kv::ProfilePath().c_str());
+    kv::StartEngineUi();
     kv::ClearShownMessageBoxes();
     kv::SetUnscriptedMessageBoxAnswer(kv::IDOK);
     for (int line = 0; line < kv::kLines; ++line) doc.kit.SetKey(line, static_cast<std::int16_t>(35 + line));

@@ -10,10 +10,13 @@ declare -A allowed=(
   [document]="platform"
   [engine]="platform document"
   [buttons]="platform document"
+  [engine_ui]="platform document engine"
   [pattern]="platform document engine buttons midifile song kit"
   [song]="platform document engine buttons pattern midifile kit"
   [kit]="platform document engine buttons pattern midifile song"
   [midifile]="platform document engine buttons pattern song kit"
+  # kvtool has no windows: neither the engine's UI side nor the frame nor the picture buttons.
+  [tools]="platform document engine pattern song kit midifile"
 )
 # The one header of the frame that the subsystems' windows may use.
 frame_services="app/frame_services.h"

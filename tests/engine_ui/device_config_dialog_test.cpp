@@ -14,11 +14,12 @@
 #include <QTest>
 
 #include "engine/device_config.h"
-#include "engine/device_config_dialog.h"
 #include "engine/engine_api.h"
 #include "engine/engine_state.h"
 #include "engine/loopback_devices.h"
 #include "engine/sound_font.h"
+#include "engine_ui/device_config_dialog.h"
+#include "engine_ui/engine_ui.h"
 #include "platform/file_dialog.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
@@ -216,7 +217,8 @@ TEST_F(ConfigureDialogTest, TheOkButtonIsThePictureButtonWhenTheButtonLibraryIsL
 }
 
 TEST_F(ConfigureDialogTest, TheSoundFontLineShowsTheFontAndTheButtonStoresAPickedOne) {
-  if (!std::filesystem::exists(kv::kSmallGmSoundFont)) GTEST_FAIL() << "TimGM6mb is not installed (make test installs timgm6mb-soundfont)";
+  if (!std::filesystem::exists(kv::kSmallGmSoundFont))
+    GTEST_FAIL() << "TimGM6mb is not installed (make test installs timgm6mb-soundfont)";
   kvtest::TempDir fonts;
   setenv("KVPRO_SOUNDFONT_DIR", fonts.path().c_str(), 1);
   std::filesystem::create_symlink(kv::kSmallGmSoundFont, fonts.File("TimGM6mb.sf2"));

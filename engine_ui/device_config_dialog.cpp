@@ -1,4 +1,4 @@
-#include "engine/device_config_dialog.h"
+#include "engine_ui/device_config_dialog.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -7,6 +7,7 @@
 #include "engine/engine_api.h"
 #include "engine/engine_state.h"
 #include "engine/sound_font.h"
+#include "engine_ui/engine_ui.h"
 #include "platform/file_dialog.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
@@ -175,8 +176,9 @@ void ConfigureDialog::OnCommand(int id, int notification) {
 }  // namespace kv
 
 std::int16_t KVCONFIGURE() {
-  // A process without windows (kvtool) has no dialog to show.
+  // A process without a QApplication has no dialog to show.
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 1;
+  kv::StartEngineUi();
   kv::ConfigureDialog dialog;
   dialog.RunModal();
   return 1;

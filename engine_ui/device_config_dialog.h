@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/devices.h"
-#include "engine/kvlib2_export.h"
 #include "platform/dialog_template.h"
 
 namespace kv {
@@ -24,9 +23,9 @@ inline constexpr int IDC_FOLLOW_CLOCK = 107;
 
 // The template; OK is the "ZkCtrl" picture button when that class is registered, a plain push
 // button otherwise (so the dialog can still be confirmed without the button library).
-KVLIB2_EXPORT DialogTemplate ConfiguraTemplate();
+DialogTemplate ConfiguraTemplate();
 
-class KVLIB2_EXPORT ConfigureDialog : public TemplateDialog {
+class ConfigureDialog : public TemplateDialog {
   Q_OBJECT
  public:
   ConfigureDialog();
