@@ -14,6 +14,9 @@ and replays:
   {"do": "settext", "target": T, "text": "...", "then_press": NAME}       a field's text through the bus,
                                                                           then the window's button NAME
   {"do": "click_keys", "target": T, "keys": "Down Return"}                click, then keys (a list)
+  {"do": "read", "target": T}                                            read a window as a screen
+                                                                          reader's review does: every
+                                                                          node, its name, states, text
   {"do": "wait", "seconds": S}
 An action may carry "saves": KIND (a save dialog answered: what lands under the typed name is of
 that kind) and "opens": NAME (a file of the run's folder opened)."""
@@ -31,6 +34,26 @@ def point(r, at):
     x = r[0] + int(r[2] * at[0])
     y = r[1] + int(r[3] * at[1])
     return min(max(x, 0), SCREEN[0] - 1), min(max(y, 0), SCREEN[1] - 1)
+
+
+def read_tree(acc, budget=4000):
+    """Visits up to `budget` nodes under `acc` the way a screen reader reviews a window; answers how
+    many it read."""
+    seen = 0
+    stack = [acc]
+    while stack and seen < budget:
+        node = stack.pop()
+        if node is None:
+            continue
+        seen += 1
+        node.name, node.getRoleName(), node.getState()
+        try:
+            text = node.queryText()
+            text.getText(0, min(text.characterCount, 200))
+        except NotImplementedError:
+            pass
+        stack.extend(node.getChildAtIndex(i) for i in reversed(range(min(node.childCount, budget))))
+    return seen
 
 
 class Performer:
@@ -60,6 +83,8 @@ class Performer:
                 return "no action %s" % action["action"]
             self.bus.do_action(target, names.index(action["action"]), "%s %s" % (target.getRoleName(), action["action"]))
             return "sent"
+        if do == "read":
+            return "read %d nodes" % read_tree(target)
         if do == "settext":
             target.queryEditableText().setTextContents(action["text"])
             if action.get("then_press"):

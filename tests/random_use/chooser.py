@@ -89,6 +89,7 @@ class Chooser:
             (5, lambda: self.control_bar(scene)),
             (12, lambda: self.tool_window(scene)),
             (3, lambda: self.window_management(scene)),
+            (1.5, lambda: self.screen_reader_review(scene)),
             (1, lambda: {"do": "wait", "seconds": round(self.rng.uniform(0.5, 3), 1)}),
         ])
 
@@ -239,6 +240,10 @@ class Chooser:
             return {"do": "click", "target": {"in": where}, "count": self.rng.choice([1, 2])}
         return self.poke_controls(scene, window, where) or {"do": "click", "target": {"in": where}, "at": [0.5, 0.02]}
 
+    def screen_reader_review(self, scene):
+        windows = [["frame"]] + [["mdi", caption] for _, caption, _ in scene.mdi_windows()]
+        return {"do": "read", "target": {"in": self.rng.choice(windows)}}
+
     def window_management(self, scene):
         windows = [m for m in scene.mdi_windows() if "collapsed" not in m[2]]
         if not windows:
@@ -341,7 +346,9 @@ class Chooser:
         only_buttons = all(r == "push button" for _, r, _ in found)
         if role(dialog) == "alert" or (only_buttons and buttons and len(buttons) <= 4):
             return self.answer_message_box(scene, dialog, where, buttons)
-        how = weighted(self.rng, [(10, "poke"), (3, "ok"), (1.5, "cancel"), (1, "keys")])
+        how = weighted(self.rng, [(10, "poke"), (3, "ok"), (1.5, "cancel"), (1, "keys"), (0.5, "read")])
+        if how == "read":
+            return {"do": "read", "target": {"in": where}}
         if how == "poke":
             action = self.poke_controls(scene, dialog, where)
             if action is not None:
