@@ -12,7 +12,7 @@ packages=(
   desktop-file-utils libxml2-utils shared-mime-info
   python3 python3-mido
   at-spi2-core dbus python3-pyatspi
-  xdotool openbox x11-utils x11-apps
+  xdotool openbox x11-utils x11-apps gdb
   clang libclang-rt-14-dev
 )
 

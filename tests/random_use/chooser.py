@@ -88,6 +88,7 @@ class Chooser:
             (6, lambda: self.shortcut()),
             (5, lambda: self.control_bar(scene)),
             (12, lambda: self.tool_window(scene)),
+            (5, lambda: self.song_work(scene)),
             (3, lambda: self.window_management(scene)),
             (1.5, lambda: self.screen_reader_review(scene)),
             (1, lambda: {"do": "wait", "seconds": round(self.rng.uniform(0.5, 3), 1)}),
@@ -243,6 +244,21 @@ class Chooser:
     def screen_reader_review(self, scene):
         windows = [["frame"]] + [["mdi", caption] for _, caption, _ in scene.mdi_windows()]
         return {"do": "read", "target": {"in": self.rng.choice(windows)}}
+
+    def song_work(self, scene):
+        """Strings patterns into the song: the song window's Add and Insert, now and then its Play."""
+        song = next((m for m in scene.mdi_windows() if m[1] == "Song"), None)
+        if song is None:
+            return None
+        if "collapsed" in song[2]:
+            return {"do": "bus", "target": {"in": ["mdi", "Song"]}, "action": "Restore"}
+        if self.rng.random() < 0.3:
+            patterns = next((c for c, r, n in walk_controls(song[0]) if r == "list" and n == "Pattern Selection"), None)
+            if patterns is not None and patterns.childCount:
+                return {"do": "click", "target": {"in": ["mdi", "Song"], "list": "Pattern Selection",
+                                                  "item": self.rng.randrange(patterns.childCount)}}
+        name = weighted(self.rng, [(5, "Add"), (2, "Insert"), (1, "Delete"), (1, "Play Song"), (1, "Stop Song")])
+        return self.press_somehow({"in": ["mdi", "Song"], "role": "push button", "name": name, "nth": 0}, 0.3)
 
     def window_management(self, scene):
         windows = [m for m in scene.mdi_windows() if "collapsed" not in m[2]]

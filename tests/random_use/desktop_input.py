@@ -35,3 +35,10 @@ def key(keys):
 
 def type_text(text):
     xdotool("type", "--clearmodifiers", "--delay", 20, text)
+
+
+def visible_windows(pid):
+    """The X windows of process `pid` on the screen."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], capture_output=True, text=True,
+                           timeout=20)
+    return found.stdout.split()

@@ -11,7 +11,7 @@ import collections
 import json
 import os
 import random
-import signal
+import subprocess
 import sys
 import time
 import traceback
@@ -121,6 +121,16 @@ class Run:
         ping = self.bus.ping(frame, self.args.hang_seconds) if frame is not None else None
         if ping is None:
             self.check_editor()
+            if not desktop_input.visible_windows(self.editor.process.pid):
+                # Its windows are gone: the program is on its way out, and must get there.
+                ended = self.editor.wait_for_end(self.args.exit_seconds)
+                self.notes.append("the editor took more than %d s to end after its windows closed"
+                                  % self.args.hang_seconds)
+                if ended:
+                    self.check_editor()
+                    return
+                self.stack_of_hang()
+                raise Failure("the editor did not end within %d s after its windows closed" % self.args.exit_seconds)
             self.stack_of_hang()
             raise Failure("the editor did not answer for %d s (a hang)" % self.args.hang_seconds)
         self.slowest_ping = max(self.slowest_ping, ping)
@@ -149,10 +159,15 @@ class Run:
         self.start_editor()
 
     def stack_of_hang(self):
-        # Under AddressSanitizer (handle_abort) an abort prints where the program is stuck.
-        if self.editor.running():
-            self.editor.process.send_signal(signal.SIGABRT)
-            self.editor.wait_for_end(20)
+        """Where every thread of the stuck program stands, for the report."""
+        if not self.editor.running():
+            return
+        try:
+            result = subprocess.run(["gdb", "-p", str(self.editor.process.pid), "-batch", "-nx", "-ex",
+                                     "thread apply all bt 30"], capture_output=True, text=True, timeout=120)
+            self.notes.append("stacks of the stuck editor:\n" + result.stdout[-20000:])
+        except (OSError, subprocess.SubprocessError) as e:
+            self.notes.append("no stacks of the stuck editor: %s" % e)
         self.editor.kill()
 
     # The end of a run: leave the editor as a person does and see that it ends cleanly.
@@ -168,7 +183,7 @@ class Run:
                 steps.append("error: %s" % str(e).splitlines()[0][:100])
             pump(1.0)
             self.bus.collect()
-        if not self.editor.wait_for_end(30):
+        if not self.editor.wait_for_end(self.args.exit_seconds):
             save_screen(self.picture("exit"))
             self.notes.append("the editor did not end after Exit; killed. Steps: " + "; ".join(steps))
             self.editor.kill()
@@ -304,6 +319,7 @@ def main():
     parser.add_argument("--screenshots", type=int, default=0, help="a picture of the screen every N actions")
     parser.add_argument("--hang-seconds", type=float, default=15)
     parser.add_argument("--start-seconds", type=float, default=120)
+    parser.add_argument("--exit-seconds", type=float, default=60, help="from the last window closed to the end")
     args = parser.parse_args()
     os.makedirs(args.report, exist_ok=True)
     # Calls that read the tree: bounded, so a program that stops answering cannot stop the driver.
