@@ -9,6 +9,8 @@ pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 find_package(Threads REQUIRED)
 if(KV_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  # The PipeWire tests hear the built-in synthesizer through the sound server's pulse side.
+  pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
 endif()
 if(KV_BUILD_BENCH)
   find_package(benchmark REQUIRED)

@@ -2,10 +2,13 @@
 #   bin/kvpro, bin/kvtool                 the programs (RUNPATH $ORIGIN/../lib)
 #   lib/libkvplatform.so, libkvlib2.so,   the shared libraries; kvpro (and its engine UI side, for
 #   lib/libzkctrl.so                      the configuration dialog) load zkctrl by name from there
+#   lib/libkvtool_engine.so               kvtool's engine commands, loaded by kvtool from there
 #   share/kvpro/kv.std, share/kvpro/help  the data folder, where platform/folders looks for it
 #   share/applications/kvpro.desktop      the menu entry
 #   share/icons/hicolor/{32x32,64x64}/    the program's icon and the icons of its two file kinds
 #   share/mime/packages/kvpro.xml         the .kvp and .kbr file kinds
+#   share/man/man1/kvpro.1, kvtool.1      the manual pages
+#   share/bash-completion/completions/kvtool  kvtool's bash completion, loaded on first use
 # The folder names are fixed, not GNUInstallDirs': the programs find their libraries and data by
 # these relative paths, so a multiarch lib folder would break them.
 
@@ -14,10 +17,18 @@ set(KV_INSTALL_LIB lib)
 set(KV_INSTALL_SHARE share)
 
 install(TARGETS kvpro kvtool RUNTIME DESTINATION ${KV_INSTALL_BIN})
-install(TARGETS kvplatform kvlib2 zkctrl LIBRARY DESTINATION ${KV_INSTALL_LIB})
+install(TARGETS kvplatform kvlib2 zkctrl kvtool_engine LIBRARY DESTINATION ${KV_INSTALL_LIB})
 
 install(FILES ${CMAKE_SOURCE_DIR}/resources/kv.std DESTINATION ${KV_INSTALL_SHARE}/kvpro)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/help DESTINATION ${KV_INSTALL_SHARE}/kvpro)
+
+# The manual pages carry the version of the build.
+foreach(page kvpro kvtool)
+  configure_file(${CMAKE_SOURCE_DIR}/resources/man/${page}.1.in ${CMAKE_BINARY_DIR}/man/${page}.1 @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/man/${page}.1 DESTINATION ${KV_INSTALL_SHARE}/man/man1)
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/resources/completion/kvtool
+        DESTINATION ${KV_INSTALL_SHARE}/bash-completion/completions)
 
 set(KV_DESKTOP_DIR ${CMAKE_SOURCE_DIR}/resources/desktop)
 set(KV_ICON_DIR ${CMAKE_SOURCE_DIR}/resources/icons)

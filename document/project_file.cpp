@@ -161,10 +161,15 @@ ProjectReadResult ReadProjectBytes(std::span<const std::uint8_t> bytes, Document
 
 std::vector<ProjectHitRecord> ReadProjectRecords(std::span<const std::uint8_t> bytes) {
   std::vector<ProjectHitRecord> records;
-  if (!HasSignature(bytes)) return records;
-  WalkRecords(
-      bytes, [](int, const std::uint8_t*) {}, [&](const ProjectHitRecord& r) { records.push_back(r); });
+  ForEachProjectRecord(bytes, [&](const ProjectHitRecord& r) { records.push_back(r); });
   return records;
+}
+
+void ForEachProjectRecord(std::span<const std::uint8_t> bytes,
+                          const std::function<void(const ProjectHitRecord&)>& onRecord) {
+  if (!HasSignature(bytes)) return;
+  WalkRecords(
+      bytes, [](int, const std::uint8_t*) {}, onRecord);
 }
 
 ProjectReadResult ReadProjectFile(const std::string& path, Document& doc) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ struct ProjectHitRecord {
 // The records that ReadProjectBytes stores, in file order: records without a place in the store
 // and a record cut short are left out. Empty when the signature is wrong.
 std::vector<ProjectHitRecord> ReadProjectRecords(std::span<const std::uint8_t> bytes);
+// The same records one at a time, for a reader that keeps only what it needs of them.
+void ForEachProjectRecord(std::span<const std::uint8_t> bytes,
+                          const std::function<void(const ProjectHitRecord&)>& onRecord);
 
 // The bytes WriteProjectFile writes for `doc`.
 std::vector<std::uint8_t> EncodeProjectFile(const Document& doc);

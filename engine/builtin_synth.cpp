@@ -40,66 +40,32 @@ class LiveSynth {
   // caller has let go of its lock (the box runs an event loop).
   bool Open(int& error, std::string& report) {
     const std::string font = ConfiguredSoundFont();
-    if (driver_ && !DriverLost() && font == fontSetting_) return true;
+    // The sound server went away (and may be back): a new output, the same synthesizer if it fits.
+    if (driver_ && DriverLost()) CloseDriver();
+    if (driver_ && font == fontSetting_) return true;
     // Another font: a fresh synthesizer on a fresh output, so the audio thread never sees a swap.
     if (driver_) Close();
-    QuietFluidSynthLog();
-    std::vector<std::string> compiled;
-    settings_ = new_fluid_settings();
-    fluid_settings_foreach_option(settings_, "audio.driver", &compiled,
-                                  [](void* data, const char*, const char* option) {
-                                    static_cast<std::vector<std::string>*>(data)->push_back(option);
-                                  });
-    std::string tried;
-    std::vector<std::string> order;
-    if (const char* forced = std::getenv("KVPRO_AUDIO_DRIVER")) order.push_back(forced);
-    for (const char* d : kDriverOrder)
-      if (std::find(compiled.begin(), compiled.end(), d) != compiled.end()) order.push_back(d);
-    for (const auto& name : order) {
-      fluid_settings_setstr(settings_, "audio.driver", name.c_str());
-      fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
-      fluid_settings_setstr(settings_, "audio.jack.id", "KvPro Synth");
-      fluid_settings_setnum(settings_, "synth.sample-rate", 48000);
-      if (name == "jack") {
-        // FluidSynth's JACK driver would start a server of its own: only use one that runs.
-        if (!JackServerRunning()) {
-          tried += (tried.empty() ? "" : ", ") + name;
-          continue;
-        }
-        jackWatch_ = JackWatch::Open();
-      }
-      driver_ = new_fluid_audio_driver2(settings_, &LiveSynth::Callback, this);
-      if (driver_) {
-        driverName_ = name;
-        break;
-      }
-      jackWatch_.reset();
-      tried += (tried.empty() ? "" : ", ") + name;
-    }
-    if (!driver_) {
-      SetEngineErrorDetail(kErrorSynthNoAudio, tried.empty() ? "FluidSynth has no audio drivers" : tried);
-      delete_fluid_settings(settings_);
-      settings_ = nullptr;
-      error = kErrorSynthNoAudio;
-      return false;
-    }
+    if (!OpenDriver(error)) return false;
     // The driver settles the sample rate (JACK imposes the server's).
     double rate = 48000;
     fluid_settings_getnum(settings_, "synth.sample-rate", &rate);
-    SynthOptions options;
-    options.soundFont = font;
-    options.sampleRate = rate;
-    auto synth = CreateSynthOrFallback(options, report);
-    if (!synth) {
-      SetEngineErrorDetail(kErrorSynthSoundFont, report);
-      report.clear();
-      Close();
-      error = kErrorSynthSoundFont;
-      return false;
+    if (!synth_ || font != fontSetting_ || rate != rate_) {
+      synth_.reset();
+      SynthOptions options;
+      options.soundFont = font;
+      options.sampleRate = rate;
+      auto synth = CreateSynthOrFallback(options, report);
+      if (!synth) {
+        SetEngineErrorDetail(kErrorSynthSoundFont, report);
+        report.clear();
+        Close();
+        error = kErrorSynthSoundFont;
+        return false;
+      }
+      rate_ = rate;
+      fontSetting_ = font;
+      synth_ = std::move(synth);
     }
-    rate_ = rate;
-    fontSetting_ = font;
-    synth_ = std::move(synth);
     ready_.store(synth_.get(), std::memory_order_release);
     return true;
   }
@@ -116,40 +82,120 @@ class LiveSynth {
   }
 
   std::int64_t LookaheadNs() const noexcept { return lookaheadNs_.load(std::memory_order_relaxed); }
-  bool DriverLost() const noexcept { return jackWatch_ && jackWatch_->Lost(); }
+  // Any thread. The output plays no more: its JACK server died, or the driver's thread ended (the
+  // pulseaudio driver ends it when a write fails, as when the sound server restarts, and says
+  // nothing else).
+  bool DriverLost() const noexcept {
+    return (jackWatch_ && jackWatch_->Lost()) || (link_ && link_->threadEnded.load(std::memory_order_acquire));
+  }
 
+  // UI thread and unload.
   void Close() {
-    ready_.store(nullptr, std::memory_order_release);
-    if (driver_) {
-      if (DriverLost()) {
-        AbandonDriver();
-      } else {
-        delete_fluid_audio_driver(driver_);
-        driver_ = nullptr;
-      }
-    }
+    CloseDriver();
     synth_.reset();
     fontSetting_.clear();
+  }
+
+ private:
+  // What the driver's thread is handed. It outlives that thread: it is freed only once deleting
+  // the driver has joined the thread, or left behind with an abandoned driver.
+  struct DriverLink {
+    std::atomic<LiveSynth*> synth{nullptr};
+    std::atomic<bool> threadEnded{false};
+  };
+
+  // Lives in the driver's thread and marks its link when the thread ends.
+  struct ThreadEndMark {
+    std::atomic<bool>* ended = nullptr;
+    ~ThreadEndMark() {
+      if (ended) ended->store(true, std::memory_order_release);
+    }
+  };
+
+  // UI thread: the first audio output, in the order of preference, that opens.
+  bool OpenDriver(int& error) {
+    QuietFluidSynthLog();
+    std::vector<std::string> compiled;
+    settings_ = new_fluid_settings();
+    fluid_settings_foreach_option(settings_, "audio.driver", &compiled,
+                                  [](void* data, const char*, const char* option) {
+                                    static_cast<std::vector<std::string>*>(data)->push_back(option);
+                                  });
+    std::string tried;
+    std::vector<std::string> order;
+    if (const char* forced = std::getenv("KVPRO_AUDIO_DRIVER")) order.push_back(forced);
+    for (const char* d : kDriverOrder)
+      if (std::find(compiled.begin(), compiled.end(), d) != compiled.end()) order.push_back(d);
+    // Nothing meant for an output that has gone is heard on the next one. No driver thread runs
+    // now, so the audio side's state is this thread's until the new one starts.
+    QueuedMessage stale;
+    while (immediate_.TryPop(stale) || scheduled_.TryPop(stale)) {
+    }
+    held_ = 0;
+    anchored_ = false;
+    link_ = std::make_unique<DriverLink>();
+    link_->synth.store(this, std::memory_order_release);
+    for (const auto& name : order) {
+      fluid_settings_setstr(settings_, "audio.driver", name.c_str());
+      fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
+      fluid_settings_setstr(settings_, "audio.jack.id", "KvPro Synth");
+      fluid_settings_setnum(settings_, "synth.sample-rate", 48000);
+      if (name == "jack") {
+        // FluidSynth's JACK driver would start a server of its own: only use one that runs.
+        if (!JackServerRunning()) {
+          tried += (tried.empty() ? "" : ", ") + name;
+          continue;
+        }
+        jackWatch_ = JackWatch::Open();
+      }
+      driver_ = new_fluid_audio_driver2(settings_, &LiveSynth::Callback, link_.get());
+      if (driver_) {
+        driverName_ = name;
+        return true;
+      }
+      jackWatch_.reset();
+      tried += (tried.empty() ? "" : ", ") + name;
+    }
+    SetEngineErrorDetail(kErrorSynthNoAudio, tried.empty() ? "FluidSynth has no audio drivers" : tried);
+    delete_fluid_settings(settings_);
+    settings_ = nullptr;
+    link_.reset();
+    error = kErrorSynthNoAudio;
+    return false;
+  }
+
+  // UI thread: ends the audio output. The synthesizer stays for the next one.
+  void CloseDriver() {
+    ready_.store(nullptr, std::memory_order_release);
+    if (driver_ && driverName_ == "jack" && DriverLost()) {
+      // A driver whose JACK server died would wait for the server on deletion: it is left behind,
+      // with everything its thread might still touch.
+      link_->synth.store(nullptr, std::memory_order_release);
+      (void)link_.release();
+      (void)synth_.release();
+      fontSetting_.clear();
+      settings_ = nullptr;
+    } else if (driver_) {
+      delete_fluid_audio_driver(driver_);
+    }
+    driver_ = nullptr;
+    driverName_.clear();
+    link_.reset();
     jackWatch_.reset();
     if (settings_) delete_fluid_settings(settings_);
     settings_ = nullptr;
   }
 
- private:
-  // A driver whose JACK server died would wait for the server on deletion: it is left behind.
-  void AbandonDriver() {
-    ready_.store(nullptr, std::memory_order_release);
-    driver_ = nullptr;
-    settings_ = nullptr;
-    (void)synth_.release();
-    fontSetting_.clear();
-    jackWatch_.reset();
-  }
-
   // The audio driver's thread.
   static int Callback(void* data, int len, int, float*[], int nout, float* out[]) {
-    auto* self = static_cast<LiveSynth*>(data);
+    auto* link = static_cast<DriverLink*>(data);
+    // The first call on a thread registers the mark's destructor (one small allocation in the C
+    // library); later calls only point it at this link.
+    thread_local ThreadEndMark mark;
+    mark.ended = &link->threadEnded;
     for (int i = 0; i < nout; ++i) std::fill(out[i], out[i] + len, 0.0f);
+    LiveSynth* self = link->synth.load(std::memory_order_acquire);
+    if (!self) return FLUID_OK;
     PhaseAlignedSynth* synth = self->ready_.load(std::memory_order_acquire);
     if (!synth || nout < 2 || len <= 0) return FLUID_OK;
     self->Render(*synth, len, out[0], out[1]);
@@ -213,6 +259,7 @@ class LiveSynth {
   fluid_audio_driver_t* driver_ = nullptr;
   std::string driverName_;
   std::unique_ptr<JackWatch> jackWatch_;
+  std::unique_ptr<DriverLink> link_;
   std::unique_ptr<PhaseAlignedSynth> synth_;
   std::string fontSetting_;  // the configured font synth_ was made for (it may play a fallback)
   std::atomic<PhaseAlignedSynth*> ready_{nullptr};

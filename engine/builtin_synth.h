@@ -20,7 +20,9 @@ KVLIB2_EXPORT std::unique_ptr<PhaseAlignedSynth> CreateSynthOrFallback(SynthOpti
 // UI thread. A handle on the synthesizer, or nullptr with kErrorSynthSoundFont or
 // kErrorSynthNoAudio (the detail says which file or which audio outputs were tried). The font is
 // ConfiguredSoundFont(), loaded once and kept until the setting names another; one that cannot be
-// played is reported here (a box, or stderr without windows) and a default font plays instead.
+// played is reported here (a box, or stderr without windows) and a default font plays instead. An
+// audio output that has stopped (its sound server went away, and may be back) is opened anew here,
+// and a handle on an output that stops says so by Lost().
 std::unique_ptr<OutputDevice> OpenBuiltInSynth(int& error);
 
 // Library unload: closes the audio output and frees the synthesizer.

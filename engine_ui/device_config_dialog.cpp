@@ -1,11 +1,15 @@
 #include "engine_ui/device_config_dialog.h"
 
+#include <utility>
+
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 
 #include "engine/device_config.h"
 #include "engine/engine_api.h"
 #include "engine/engine_state.h"
+#include "engine/pipewire_hint.h"
 #include "engine/sound_font.h"
 #include "engine_ui/engine_ui.h"
 #include "platform/file_dialog.h"
@@ -35,6 +39,22 @@ void AddRows(QWidget* control, const std::vector<DeviceInfo>& devices) {
   for (const auto& d : devices) list->addItem(QString::fromStdString(d.name));
   list->setCurrentRow(-1);
   list->clearSelection();
+}
+
+// Three lines of the dialog's font, across the dialog.
+constexpr int kHintLineHeight = 26;
+
+// The PipeWire hint's line where the OK button stood; the button and the dialog's foot move down.
+DialogTemplate WithHintLine(DialogTemplate t) {
+  for (auto row = t.controls.begin(); row != t.controls.end(); ++row) {
+    if (row->id != IDOK) continue;
+    const int top = row->y;
+    row->y += kHintLineHeight + 4;
+    t.controls.insert(row, {"", IDC_PIPEWIRE_HINT, "static", SS_LEFT, 6, top, t.width - 12, kHintLineHeight});
+    t.height += kHintLineHeight + 4;
+    break;
+  }
+  return t;
 }
 
 }  // namespace
@@ -73,7 +93,11 @@ DialogTemplate ConfiguraTemplate() {
       }};
 }
 
-ConfigureDialog::ConfigureDialog() : TemplateDialog(ConfiguraTemplate(), nullptr) {}
+ConfigureDialog::ConfigureDialog() : ConfigureDialog(PipeWireJackHint("kvpro")) {}
+
+ConfigureDialog::ConfigureDialog(std::string pipewireHint)
+    : TemplateDialog(pipewireHint.empty() ? ConfiguraTemplate() : WithHintLine(ConfiguraTemplate()), nullptr),
+      pipewireHint_(std::move(pipewireHint)) {}
 
 void ConfigureDialog::OnInit() {
   EngineState& s = Engine();
@@ -96,6 +120,10 @@ void ConfigureDialog::OnInit() {
   ShowSoundFont();
   SetChecked(this, IDC_SEND_CLOCK, ReadClockOutSetting());
   SetChecked(this, IDC_FOLLOW_CLOCK, ReadClockInSetting());
+  if (auto* hint = qobject_cast<QLabel*>(Item(IDC_PIPEWIRE_HINT))) {
+    hint->setWordWrap(true);
+    hint->setText(QString::fromStdString(pipewireHint_));
+  }
 
   // A click makes a row current before it selects it, so the list's own notification comes too
   // early for a click; the selection itself says when the user has picked a row.

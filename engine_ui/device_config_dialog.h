@@ -1,6 +1,7 @@
 // The "Device Configuration" dialog (template CONFIGURA): the output and input lists, the devices
 // selected now, the Midi Thru box, the built-in synthesizer's sound font. Picking a device or a
-// font writes it to KVPRO.INI at once; OK saves the thru setting.
+// font writes it to KVPRO.INI at once; OK saves the thru setting. On a PipeWire desktop where the
+// program was not started under pw-jack, a line above OK says why no JACK ports are listed.
 #pragma once
 
 #include <string>
@@ -20,6 +21,7 @@ inline constexpr int IDC_SOUND_FONT_NAME = 110;
 inline constexpr int IDC_SOUND_FONT_BUTTON = 111;
 inline constexpr int IDC_SEND_CLOCK = 106;
 inline constexpr int IDC_FOLLOW_CLOCK = 107;
+inline constexpr int IDC_PIPEWIRE_HINT = 112;
 
 // The template; OK is the "ZkCtrl" picture button when that class is registered, a plain push
 // button otherwise (so the dialog can still be confirmed without the button library).
@@ -35,6 +37,7 @@ class ConfigureDialog : public TemplateDialog {
   void OnCommand(int id, int notification) override;
 
  private:
+  explicit ConfigureDialog(std::string pipewireHint);
   void OutputPicked();
   void InputPicked();
   void PickSoundFont();
@@ -42,6 +45,7 @@ class ConfigureDialog : public TemplateDialog {
 
   std::vector<DeviceInfo> outputs_;
   std::vector<DeviceInfo> inputs_;
+  std::string pipewireHint_;  // empty when there is nothing to say
 };
 
 }  // namespace kv

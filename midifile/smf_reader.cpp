@@ -66,12 +66,10 @@ SmfError ReadDataBytes(SmfTrack& track, int first, int count) {
 }
 
 // Meta and system-exclusive events: a length, then that many bytes of the track.
-SmfError ReadSizedData(SmfTrack& track, SmfEvent& event) {
-  std::uint32_t length = 0;
+SmfError ReadSizedData(SmfTrack& track, const std::uint8_t*& data, std::uint32_t& length) {
   if (const SmfError e = ReadVarLen(track, length); e != SmfError::kNone) return e;
   if (length > track.chunkEnd - track.position) return SmfError::kLengthPastEnd;
-  event.data = track.file->image.data() + track.position;
-  event.length = length;
+  data = track.file->image.data() + track.position;
   track.position += length;
   return SmfError::kNone;
 }
@@ -163,27 +161,33 @@ SmfReadStatus SmfReadEvent(SmfTrack& track, SmfEvent& event) {
 
   const auto& image = track.file->image;
   track.eventStart = track.position;
-  SmfEvent e;
-  if (const SmfError err = ReadVarLen(track, e.delta); err != SmfError::kNone) return Fail(track, err);
+  // The fields are gathered in locals and stored once: built as a whole record on the stack and
+  // copied, the event cost more than all of its reading.
+  std::uint8_t kind = 0;
+  std::uint32_t delta = 0;
+  std::uint8_t status = 0;
+  const std::uint8_t* data = nullptr;
+  std::uint32_t length = 0;
+  if (const SmfError err = ReadVarLen(track, delta); err != SmfError::kNone) return Fail(track, err);
   if (track.position >= track.chunkEnd) return Fail(track, SmfError::kTruncatedEvent);
   const std::uint8_t b = image[track.position++];
 
   if (b == 0xF0 || b == 0xF7) {
-    e.kind = kSmfSysExEvent;
-    e.status = b;
-    if (const SmfError err = ReadSizedData(track, e); err != SmfError::kNone) return Fail(track, err);
+    kind = kSmfSysExEvent;
+    status = b;
+    if (const SmfError err = ReadSizedData(track, data, length); err != SmfError::kNone) return Fail(track, err);
   } else if (b == 0xFF) {
-    e.kind = kSmfMetaEvent;
+    kind = kSmfMetaEvent;
     if (track.position >= track.chunkEnd) return Fail(track, SmfError::kTruncatedEvent);
-    e.status = image[track.position++];
-    if (const SmfError err = ReadSizedData(track, e); err != SmfError::kNone) return Fail(track, err);
-    if (e.status == kSmfMetaEndOfTrack) track.flags |= kSmfEndOfTrackRead;
+    status = image[track.position++];
+    if (const SmfError err = ReadSizedData(track, data, length); err != SmfError::kNone) return Fail(track, err);
+    if (status == kSmfMetaEndOfTrack) track.flags |= kSmfEndOfTrackRead;
   } else {
-    e.kind = kSmfChannelEvent;
+    kind = kSmfChannelEvent;
     int count = 0;
     int first = 0;
     if (b & 0x80) {
-      e.status = b;
+      status = b;
       if (b >= 0xF0) {
         // A system common or real-time byte: read past it, leave the running status alone.
         count = SystemCommonDataLength(b);
@@ -194,17 +198,21 @@ SmfReadStatus SmfReadEvent(SmfTrack& track, SmfEvent& event) {
       }
     } else {
       if (track.runningStatus == 0) return Fail(track, SmfError::kNoRunningStatus);
-      e.status = track.runningStatus;
+      status = track.runningStatus;
       count = track.dataCount;
       track.eventData[0] = b;
       first = 1;
     }
     if (const SmfError err = ReadDataBytes(track, first, count); err != SmfError::kNone) return Fail(track, err);
-    e.data = track.eventData.data();
-    e.length = static_cast<std::uint32_t>(count);
+    data = track.eventData.data();
+    length = static_cast<std::uint32_t>(count);
   }
   track.flags &= static_cast<std::uint8_t>(~kSmfFresh);
-  event = e;
+  event.kind = kind;
+  event.delta = delta;
+  event.status = status;
+  event.data = data;
+  event.length = length;
   return SmfReadStatus::kEvent;
 }
 

@@ -54,8 +54,13 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, 
   if (!in) return std::nullopt;
   std::vector<std::uint8_t> bytes;
   constexpr std::size_t kChunk = 64 * 1024;
-  while (bytes.size() < maxBytes) {
-    const std::size_t want = std::min(kChunk, maxBytes - bytes.size());
+  // A file of known size is read in one piece into a buffer of its size, one byte more so that its
+  // end is met at once; one that is still growing, or has no size, is read on in chunks.
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  std::size_t want = ec ? kChunk : static_cast<std::size_t>(std::min<std::uintmax_t>(size, maxBytes)) + 1;
+  for (; bytes.size() < maxBytes; want = kChunk) {
+    want = std::min(want, maxBytes - bytes.size());
     const std::size_t old = bytes.size();
     bytes.resize(old + want);
     in.read(reinterpret_cast<char*>(bytes.data() + old), static_cast<std::streamsize>(want));

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential binutils cmake ninja-build pkg-config clang-format
+  build-essential binutils cmake ninja-build pkg-config clang-format groff-base mandoc midicsv
   qt6-base-dev libgl-dev
   librtmidi-dev jackd2 libjack-jackd2-dev
   libfluidsynth-dev fluidsynth timgm6mb-soundfont libsndfile1-dev
@@ -12,6 +12,7 @@ packages=(
   desktop-file-utils libxml2-utils shared-mime-info
   python3 python3-mido
   at-spi2-core dbus python3-pyatspi
+  pipewire pipewire-pulse pipewire-jack wireplumber libpulse-dev
   xdotool openbox x11-utils x11-apps gdb
   clang libclang-rt-14-dev
 )

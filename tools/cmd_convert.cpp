@@ -44,6 +44,9 @@ int RunConvert(std::span<const std::string> args) {
 
 }  // namespace
 
-KVTOOL_COMMAND("convert", "FILE.kvp MAP.cnv OUT.kvp", RunConvert);
+KVTOOL_COMMAND("convert", "FILE.kvp MAP.cnv OUT.kvp",
+               "Applies a saved kit conversion file (its line map and its destination kit) to every pattern\n"
+               "of FILE.kvp, as the conversion dialog's OK does, and writes the result to OUT.kvp.\n",
+               RunConvert);
 
 }  // namespace kvtool

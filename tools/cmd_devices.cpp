@@ -20,6 +20,9 @@ int RunDevices(std::span<const std::string> args) {
 
 }  // namespace
 
-KVTOOL_COMMAND("devices", "", RunDevices);
+KVTOOL_COMMAND("devices", "",
+               "Lists the engine's MIDI devices, one per line: \"out\", a tab and the name of an output, or\n"
+               "\"in\", a tab and the name of an input. The outputs start with the built-in synthesizer.\n",
+               RunDevices);
 
 }  // namespace kvtool

@@ -1,14 +1,16 @@
 // kvtool dump FILE.mid [--json]: every event of a Standard MIDI File as the program's own reader
 // sees it, so a user can look at what a file holds before wondering why it imports as it does.
+// Each event is formatted as it is read, into one output buffer written in big blocks: the dump
+// holds the file and that buffer, however many events the file has (dump_writer.h).
 #include <cstdint>
-#include <iostream>
 #include <string>
-#include <vector>
 
 #include "midifile/smf_reader.h"
+#include "tools/dump_writer.h"
 #include "tools/kvtool_args.h"
 #include "tools/kvtool_command.h"
 #include "tools/kvtool_project.h"
+#include "tools/output_buffer.h"
 
 namespace kvtool {
 
@@ -16,89 +18,6 @@ namespace {
 
 constexpr std::string_view kName = "dump";
 constexpr OptionSpec kOptions[] = {{"json", false}};
-
-struct DumpedEvent {
-  int track = 0;  // counted from 1, as the error messages count
-  std::uint64_t tick = 0;
-  std::string_view kind;
-  std::string hex;
-};
-
-std::string_view ChannelKind(std::uint8_t status) {
-  switch (status & 0xF0) {
-    case 0x80:
-      return "note-off";
-    case 0x90:
-      return "note-on";
-    case 0xA0:
-      return "poly-pressure";
-    case 0xB0:
-      return "control-change";
-    case 0xC0:
-      return "program-change";
-    case 0xD0:
-      return "channel-pressure";
-    case 0xE0:
-      return "pitch-bend";
-    default:
-      return "system";
-  }
-}
-
-void AppendHex(std::string& out, std::uint8_t byte) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  if (!out.empty()) out += ' ';
-  out += kHex[byte >> 4];
-  out += kHex[byte & 0xF];
-}
-
-void AppendVarLen(std::string& out, std::uint32_t value) {
-  std::uint8_t groups[5];
-  int n = 0;
-  do {
-    groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
-    value >>= 7;
-  } while (value != 0);
-  while (n-- > 0) AppendHex(out, static_cast<std::uint8_t>(groups[n] | (n > 0 ? 0x80 : 0)));
-}
-
-// The event's bytes as the file holds them after the delta time, with a running status written
-// out: a length, where the event has one, is written in its shortest form.
-DumpedEvent Describe(int track, std::uint64_t tick, const kv::SmfEvent& e) {
-  DumpedEvent d{track, tick, {}, {}};
-  if (e.kind == kv::kSmfMetaEvent) {
-    d.kind = "meta";
-    AppendHex(d.hex, kv::kSmfMetaEvent);
-    AppendHex(d.hex, e.status);
-    AppendVarLen(d.hex, e.length);
-  } else if (e.kind == kv::kSmfSysExEvent) {
-    d.kind = e.status == 0xF0 ? "sysex" : "escape";
-    AppendHex(d.hex, e.status);
-    AppendVarLen(d.hex, e.length);
-  } else {
-    d.kind = ChannelKind(e.status);
-    AppendHex(d.hex, e.status);
-  }
-  for (const std::uint8_t b : e.Data()) AppendHex(d.hex, b);
-  return d;
-}
-
-void PrintText(const kv::SmfFile& file, const std::vector<DumpedEvent>& events) {
-  std::cout << "MThd\tformat " << file.format << "\ttracks " << file.trackCount << "\tdivision " << file.division
-            << "\n";
-  for (const DumpedEvent& e : events) std::cout << e.track << "\t" << e.tick << "\t" << e.kind << "\t" << e.hex << "\n";
-}
-
-void PrintJson(const kv::SmfFile& file, const std::vector<DumpedEvent>& events) {
-  std::cout << "{\n  \"format\": " << file.format << ",\n  \"tracks\": " << file.trackCount
-            << ",\n  \"division\": " << file.division << ",\n  \"events\": [";
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    const DumpedEvent& e = events[i];
-    std::cout << (i ? ",\n" : "\n") << "    {\"track\": " << e.track << ", \"tick\": " << e.tick << ", \"kind\": \""
-              << e.kind << "\", \"bytes\": \"" << e.hex << "\"}";
-  }
-  std::cout << (events.empty() ? "]\n}\n" : "\n  ]\n}\n");
-}
 
 int RunDump(std::span<const std::string> args) {
   const ParsedArgs parsed = ParseArgs(args, kOptions, 1, 1);
@@ -109,7 +28,9 @@ int RunDump(std::span<const std::string> args) {
   if (!opened.file) return InputError(path + ": " + kv::SmfErrorText(opened.error));
   kv::SmfFile& file = *opened.file;
 
-  std::vector<DumpedEvent> events;
+  OutputBuffer out;
+  DumpWriter writer(out, parsed.Has("json"));
+  writer.Header(file);
   std::string failure;
   int tracksRead = 0;
   for (int t = 0; t < file.trackCount && failure.empty(); ++t) {
@@ -125,16 +46,12 @@ int RunDump(std::span<const std::string> args) {
         break;
       }
       tick += event.delta;
-      events.push_back(Describe(t + 1, tick, event));
+      writer.Event(t + 1, tick, event);
     }
   }
-
-  // What was read comes first, so a script sees the events before the place the file breaks.
-  if (parsed.Has("json"))
-    PrintJson(file, events);
-  else
-    PrintText(file, events);
-  std::cout.flush();
+  writer.End();
+  // What was read goes out first, so a script sees the events before the place the file breaks.
+  if (!out.Flush()) return InputError("cannot write to standard output");
   if (!failure.empty()) return InputError(path + ": " + failure);
   if (tracksRead < file.trackCount)
     Warn(path + ": the header names " + std::to_string(file.trackCount) + " tracks, the file holds " +
@@ -144,6 +61,13 @@ int RunDump(std::span<const std::string> args) {
 
 }  // namespace
 
-KVTOOL_COMMAND("dump", "FILE.mid [--json]", RunDump);
+KVTOOL_COMMAND("dump", "FILE.mid [--json]",
+               "Prints every event of a Standard MIDI File as the program's own reader sees it: a first\n"
+               "line with the header's format, track count and division, then one line per event with its\n"
+               "track (from 1), absolute tick, kind and bytes, separated by tabs. On a damaged file it prints\n"
+               "what it read, then the track, the byte and the problem on stderr, and answers 2.\n"
+               "\n"
+               "  --json  the same as one JSON object\n",
+               RunDump);
 
 }  // namespace kvtool

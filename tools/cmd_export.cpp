@@ -68,6 +68,13 @@ int RunExport(std::span<const std::string> args) {
 
 }  // namespace
 
-KVTOOL_COMMAND("export", "FILE.kvp OUT.mid [--format 0|1] [--timebase N] [--channel C]", RunExport);
+KVTOOL_COMMAND("export", "FILE.kvp OUT.mid [--format 0|1] [--timebase N] [--channel C]",
+               "Writes the song of FILE.kvp as a Standard MIDI File, as Save MIDI File does.\n"
+               "\n"
+               "  --format 0|1  one track (0, the default), or a tempo track and a track per line (1)\n"
+               "  --timebase N  ticks per beat: 48, 72, 96, 120 (the default), 144, 168, 192, 240, 288,\n"
+               "                336, 384, 480, 576, 672 or 768\n"
+               "  --channel C   the MIDI channel of the notes, 1 to 16 (default 10)\n",
+               RunExport);
 
 }  // namespace kvtool

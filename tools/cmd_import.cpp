@@ -2,10 +2,10 @@
 // [--map KEY=LINE ...] [--drop-unknown]: the program's MIDI import, into a new document or appended
 // to an existing one, then written as a project file.
 #include <algorithm>
+#include <bitset>
 #include <cctype>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <string>
 
 #include "document/file_commands_core.h"
@@ -63,9 +63,13 @@ std::optional<std::string> ReadMaps(const ParsedArgs& parsed, const kv::DrumKit&
   return std::nullopt;
 }
 
-std::string KeyList(const std::set<int>& keys) {
+// The MIDI keys met that the kit does not have, one flag per key.
+using KeySet = std::bitset<128>;
+
+std::string KeyList(const KeySet& keys) {
   std::string list;
-  for (const int k : keys) list += (list.empty() ? "" : ", ") + std::to_string(k);
+  for (std::size_t k = 0; k < keys.size(); ++k)
+    if (keys.test(k)) list += (list.empty() ? "" : ", ") + std::to_string(k);
   return list;
 }
 
@@ -127,11 +131,11 @@ int RunImport(std::span<const std::string> args) {
   std::error_code ec;
   if (std::filesystem::is_directory(in, ec)) return InputError(in + ": is a folder, not a MIDI file");
 
-  std::set<int> unmapped;
+  KeySet unmapped;
   const kv::ImportResult result = kv::ImportMidiFile(in, settings, *doc, [&](int key) {
     const auto it = maps.find(key);
     if (it != maps.end()) return static_cast<std::uint8_t>(it->second);
-    unmapped.insert(key);
+    unmapped.set(static_cast<std::size_t>(key));
     return kv::kDroppedKey;
   });
   if (!result.ok) {
@@ -141,7 +145,7 @@ int RunImport(std::span<const std::string> args) {
     if (result.openError == kv::SmfError::kNotMidi) return InputError(in + ": " + kv::SmfErrorText(result.openError));
     return InputError(in + ": " + result.text);
   }
-  if (!unmapped.empty()) {
+  if (unmapped.any()) {
     if (!parsed.Has("drop-unknown"))
       return InputError(in + ": key(s) " + KeyList(unmapped) +
                         " are not in the kit; give --map KEY=LINE for each, or --drop-unknown; nothing was written");
@@ -157,6 +161,18 @@ int RunImport(std::span<const std::string> args) {
 KVTOOL_COMMAND("import",
                "IN.mid OUT.kvp --from A --to B --channel C [--into EXISTING.kvp] [--kit KIT.kbr] [--map KEY=LINE ...] "
                "[--drop-unknown]",
+               "Imports measures A to B of a Standard MIDI File as patterns, one measure each at 16 divisions\n"
+               "per beat, as Import MIDI File does: every Note On of channel C becomes a hit on the line\n"
+               "whose key it plays, its velocity the loudness. Writes the project to OUT.kvp. A key the kit\n"
+               "does not have stops the import, unless --map or --drop-unknown says what to do with it.\n"
+               "\n"
+               "  --from A, --to B     the measures, counted from 1 (required)\n"
+               "  --channel C          the MIDI channel to take the notes from, 1 to 16 (required)\n"
+               "  --into EXISTING.kvp  append to the free patterns of this project instead of a new one\n"
+               "  --kit KIT.kbr        the drum kit of the new project (default: the standard kit)\n"
+               "  --map KEY=LINE       the notes of MIDI key KEY go to LINE: 0 to 24, or an instrument\n"
+               "                       name of the kit; repeated, or several separated by commas\n"
+               "  --drop-unknown       drop the notes of keys the kit does not have\n",
                RunImport);
 
 }  // namespace kvtool

@@ -44,6 +44,11 @@ int RunNew(std::span<const std::string> args) {
 
 }  // namespace
 
-KVTOOL_COMMAND("new", "OUT.kvp [--kit KIT.kbr]", RunNew);
+KVTOOL_COMMAND("new", "OUT.kvp [--kit KIT.kbr]",
+               "Writes an empty project as File New leaves it: one empty pattern, an empty song and the\n"
+               "standard kit.\n"
+               "\n"
+               "  --kit KIT.kbr  the drum kit of the project instead of the standard kit\n",
+               RunNew);
 
 }  // namespace kvtool

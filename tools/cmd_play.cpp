@@ -16,6 +16,7 @@
 #include "engine/devices.h"
 #include "engine/engine_api.h"
 #include "engine/engine_state.h"
+#include "engine/pipewire_hint.h"
 #include "engine/playback.h"
 #include "engine/sound_font.h"
 #include "platform/folders.h"
@@ -43,6 +44,15 @@ bool Listed(const std::vector<kv::DeviceInfo>& devices, const std::string& name)
   for (const auto& d : devices)
     if (d.name == name) return true;
   return false;
+}
+
+// A device named on the command line that is not there. On a PipeWire desktop a JACK port is
+// missing when the tool was not started under pw-jack: a second line says so.
+int NoDeviceNamed(const std::string& kind, const std::string& name) {
+  const int rc = InputError("no " + kind + " device named \"" + name + "\" (kvtool devices lists them)");
+  if (const std::string hint = kv::PipeWireJackHint("kvtool play ..."); !hint.empty())
+    std::cerr << "kvtool: " << hint << "\n";
+  return rc;
 }
 
 // What this run asks of the engine, written to its own KVPRO.INI.
@@ -100,16 +110,14 @@ int RunPlay(std::span<const std::string> args) {
   run.followClock = parsed.Has("follow-clock");
   if (const auto o = parsed.Value("output")) {
     run.output = *o;
-    if (!Listed(kv::OutputDevices(), run.output))
-      return InputError("no output device named \"" + run.output + "\" (kvtool devices lists them)");
+    if (!Listed(kv::OutputDevices(), run.output)) return NoDeviceNamed("output", run.output);
   } else {
     std::string configured;
     run.output = kv::FindOutputDevice(configured) != kv::DEVICE_NONE ? configured : std::string(kv::kBuiltInSynthName);
   }
   if (const auto i = parsed.Value("input")) {
     run.input = *i;
-    if (!Listed(kv::InputDevices(), run.input))
-      return InputError("no input device named \"" + run.input + "\" (kvtool devices lists them)");
+    if (!Listed(kv::InputDevices(), run.input)) return NoDeviceNamed("input", run.input);
   } else if (std::string configured; kv::FindInputDevice(configured) != kv::DEVICE_NONE) {
     run.input = configured;
   }
@@ -150,6 +158,20 @@ int RunPlay(std::span<const std::string> args) {
 KVTOOL_COMMAND("play",
                "FILE.kvp [--pattern N | --song [--start POS]] [--output NAME] [--tempo T] [--seconds S] "
                "[--channel C] [--clock-out] [--follow-clock] [--input NAME]",
+               "Plays a pattern or the song through the engine until the song has ended, --seconds have\n"
+               "passed or the user interrupts (Ctrl+C). The output is the one named, else the configured\n"
+               "one, else the built-in synthesizer; the user's settings are not changed. Answers 2 when\n"
+               "the device goes away during a pattern's playback.\n"
+               "\n"
+               "  --pattern N     the pattern to play, 1 to 100 (default 1)\n"
+               "  --song          the song, from its first position or from --start POS (0 to 299)\n"
+               "  --output NAME   the output device, by its name as kvtool devices lists it\n"
+               "  --tempo T       beats per minute, 8 to 350 (default: the project's tempo)\n"
+               "  --seconds S     stop after S seconds, 1 to 86400\n"
+               "  --channel C     the MIDI channel, 1 to 16 (default 10)\n"
+               "  --clock-out     send MIDI clock (Start, 24 clocks per beat, Stop)\n"
+               "  --follow-clock  wait for the input's Start or Continue and follow its clock\n"
+               "  --input NAME    the input device (default: the configured one)\n",
                RunPlay);
 
 }  // namespace kvtool

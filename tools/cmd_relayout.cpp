@@ -65,6 +65,13 @@ int RunRelayout(std::span<const std::string> args) {
 
 }  // namespace
 
-KVTOOL_COMMAND("relayout", "FILE.kvp OUT.kvp --div D --beats B", RunRelayout);
+KVTOOL_COMMAND("relayout", "FILE.kvp OUT.kvp --div D --beats B",
+               "Lays every pattern in use of FILE.kvp out again on a new grid, as the Div/Beat dialog's OK\n"
+               "does, and writes OUT.kvp. Hits that fall on a step already taken or past step 63 are\n"
+               "dropped, and a warning says how many.\n"
+               "\n"
+               "  --div D    divisions per beat: 2, 3, 4, 5, 6, 7, 8, 12 or 16 (required)\n"
+               "  --beats B  beats per measure: 3 or 4 (required)\n",
+               RunRelayout);
 
 }  // namespace kvtool

@@ -74,6 +74,14 @@ int RunRender(std::span<const std::string> args) {
 
 KVTOOL_COMMAND("render",
                "FILE.kvp OUT.wav|OUT.flac|OUT.ogg [--pattern N [--passes K] | --song [--start POS]] [--soundfont SF2]",
+               "Renders a pattern or the song through the built-in synthesizer, offline and faster than\n"
+               "real time, into a 44.1 kHz stereo audio file: WAV, FLAC or Ogg Vorbis by the output's\n"
+               "extension. Prints the file's name, ticks, samples and length.\n"
+               "\n"
+               "  --pattern N      the pattern to render, 1 to 100 (default 1)\n"
+               "  --passes K       play the pattern K times, 1 to 1000 (default 1)\n"
+               "  --song           the song, from its first position or from --start POS (0 to 299)\n"
+               "  --soundfont SF2  the sound font (default: the configured one, else the system's)\n",
                RunRender);
 
 }  // namespace kvtool

@@ -1,5 +1,6 @@
 // The subcommands of kvtool. Each lives in its own file and registers itself with
-// KVTOOL_COMMAND; the main program dispatches on the first argument.
+// KVTOOL_COMMAND, together with its usage: the synopsis and the help text are written once, there,
+// and kvtool --help, kvtool COMMAND --help and the usage errors all print them from the registry.
 #pragma once
 
 #include <span>
@@ -18,6 +19,7 @@ using CommandFn = int (*)(std::span<const std::string> args);
 struct CommandInfo {
   std::string_view name;
   std::string_view usage;  // the argument synopsis after "kvtool NAME"
+  std::string_view help;   // what the command does, then its options, for kvtool NAME --help
   CommandFn run;
 };
 
@@ -30,5 +32,5 @@ int InputError(std::string_view message);
 
 }  // namespace kvtool
 
-#define KVTOOL_COMMAND(name, usage, fn) \
-  static const bool kvtoolRegistered_##fn = ::kvtool::RegisterCommand({name, usage, fn})
+#define KVTOOL_COMMAND(name, usage, help, fn) \
+  static const bool kvtoolRegistered_##fn = ::kvtool::RegisterCommand({name, usage, help, fn})

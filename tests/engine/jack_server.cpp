@@ -1,19 +1,15 @@
 #include "tests/engine/jack_server.h"
 
-#include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/engine/child_process.h"
 
 namespace kvtest {
 
@@ -31,13 +27,6 @@ int RunAndWait(char* const argv[]) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace
@@ -58,22 +47,10 @@ JackServer::JackServer(int periodFrames) {
   log_ = (std::filesystem::temp_directory_path() / (name_ + ".log")).string();
   setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-  const std::string period = std::to_string(periodFrames);
-  const pid_t parent = getpid();
-  pid_ = fork();
-  if (pid_ == 0) {
-    // The server ends with the test program, however that ends, so none is ever left running.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(1);
-    const int out = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out >= 0) {
-      dup2(out, STDOUT_FILENO);
-      dup2(out, STDERR_FILENO);
-    }
-    execlp("jackd", "jackd", "-n", name_.c_str(), "--realtime", "--sync", "-d", "dummy", "-r", "48000", "-p",
-           period.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  // The server ends with the test program, however that ends, so none is ever left running.
+  pid_ = StartChild(
+      {"jackd", "-n", name_, "--realtime", "--sync", "-d", "dummy", "-r", "48000", "-p", std::to_string(periodFrames)},
+      log_, false);
   if (pid_ < 0) {
     error_ = "cannot fork";
     return;
@@ -89,7 +66,7 @@ JackServer::JackServer(int periodFrames) {
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
       ready_ = false;
-      const std::string said = ReadAll(log_);
+      const std::string said = ReadLog(log_);
       if (said.find("registry full") != std::string::npos)
         error_ =
             "JACK's shared server registry is full: eight servers that died unclean hold every slot, so no "
@@ -103,25 +80,13 @@ JackServer::JackServer(int periodFrames) {
       return;
     }
   }
-  if (!ready_) error_ = "jackd (server " + name_ + ") did not answer within 30 s: " + ReadAll(log_);
+  if (!ready_) error_ = "jackd (server " + name_ + ") did not answer within 30 s: " + ReadLog(log_);
 }
 
 void JackServer::Kill() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  for (int i = 0; i < 250; ++i) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  // A server that ignores SIGTERM for 5 s is hung. Its registry slot carries the program's fixed
-  // name, so the next run takes it over.
-  kill(pid_, SIGKILL);
-  int status = 0;
-  waitpid(pid_, &status, 0);
+  // A server that ignores SIGTERM is hung, and is killed. Its registry slot carries the program's
+  // fixed name, so the next run takes it over.
+  EndChild(pid_);
   pid_ = -1;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/sound_font.h"
 #include "engine/wav_file.h"
 #include "platform/file_io.h"
+#include "tests/engine/listening_socket.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -62,7 +63,8 @@ TEST_F(KvtoolEngine, DevicesListsTheSynthesizerFirstAndTheLoopbacksWhenEnabled) 
 }
 
 TEST_F(KvtoolEngine, RenderWritesSixteenBitStereoAtTheTickGrid) {
-  if (!std::filesystem::exists(kv::kSmallGmSoundFont)) GTEST_FAIL() << "TimGM6mb is not installed (make test installs timgm6mb-soundfont)";
+  if (!std::filesystem::exists(kv::kSmallGmSoundFont))
+    GTEST_FAIL() << "TimGM6mb is not installed (make test installs timgm6mb-soundfont)";
   const std::string wav = dir.File("out.wav");
   const ToolRun r = Kvtool("render " + project + " " + wav + " --song");
   ASSERT_EQ(r.exitCode, 0) << r.out;
@@ -78,7 +80,8 @@ TEST_F(KvtoolEngine, RenderWritesSixteenBitStereoAtTheTickGrid) {
 }
 
 TEST_F(KvtoolEngine, RenderWritesTheFileTypeOfTheOutputName) {
-  if (!std::filesystem::exists(kv::kSmallGmSoundFont)) GTEST_FAIL() << "TimGM6mb is not installed (make test installs timgm6mb-soundfont)";
+  if (!std::filesystem::exists(kv::kSmallGmSoundFont))
+    GTEST_FAIL() << "TimGM6mb is not installed (make test installs timgm6mb-soundfont)";
   struct Case {
     const char* name;
     int container;
@@ -146,6 +149,34 @@ TEST_F(KvtoolEngine, ErrorsNameTheFileOrDeviceAndUseTheExitCodes) {
     const ToolRun r = Kvtool(c.arguments, "KVPRO_VIRTUAL_MIDI=1");
     EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments << "\n" << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.arguments << "\n" << r.out;
+  }
+}
+
+TEST_F(KvtoolEngine, AMissingDeviceOnPipeWireWithoutJackNamesPwJackOnALineOfItsOwn) {
+  // A PipeWire server of the test's own (its socket is all the tool looks at) and JACK at a server
+  // name nobody serves, as on a desktop where the tool was not started under pw-jack.
+  kvtest::ListeningSocket pipewire(dir.File("pipewire-0"));
+  ASSERT_TRUE(pipewire.Listening());
+  const std::string noJack =
+      "env -u PIPEWIRE_REMOTE -u PIPEWIRE_RUNTIME_DIR JACK_DEFAULT_SERVER=kvtest-no-such-jack-server";
+  const std::string onPipeWire = noJack + " PIPEWIRE_RUNTIME_DIR=" + dir.path();
+  const std::string hint =
+      "kvtool: PipeWire is running, but no JACK server answers: start \"pw-jack kvtool play ...\" to use "
+      "PipeWire's JACK ports.\n";
+  struct Case {
+    std::string arguments;
+    std::string environment;
+    std::string says;
+  };
+  for (const Case& c :
+       {Case{"--output Nowhere", onPipeWire,
+             "kvtool: no output device named \"Nowhere\" (kvtool devices lists them)\n" + hint},
+        Case{"--input Nowhere", onPipeWire,
+             "kvtool: no input device named \"Nowhere\" (kvtool devices lists them)\n" + hint},
+        Case{"--output Nowhere", noJack, "kvtool: no output device named \"Nowhere\" (kvtool devices lists them)\n"}}) {
+    const ToolRun r = Kvtool("play " + project + " " + c.arguments, c.environment);
+    EXPECT_EQ(r.exitCode, 2) << c.environment << " " << c.arguments;
+    EXPECT_EQ(r.out, c.says) << c.environment << " " << c.arguments;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
 
@@ -17,6 +18,7 @@
 #include "engine/engine_api.h"
 #include "engine/engine_state.h"
 #include "engine/loopback_devices.h"
+#include "engine/pipewire_hint.h"
 #include "engine/sound_font.h"
 #include "engine_ui/device_config_dialog.h"
 #include "engine_ui/engine_ui.h"
@@ -24,6 +26,7 @@
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
+#include "tests/engine/listening_socket.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -199,6 +202,53 @@ TEST_F(ConfigureDialogTest, AStoredDeviceThatIsGoneReadsAsNoneAndTheFileKeepsIt)
   });
   EXPECT_EQ(shown, "<none>");
   EXPECT_EQ(Read("Output"), "Yesterday's Interface");
+}
+
+// Set KV_SCREENSHOT_DIR to keep the picture ("configura-pipewire.png").
+TEST_F(ConfigureDialogTest, OnPipeWireWithoutJackALineAboveOkNamesPwJack) {
+  // A PipeWire server of the test's own (its socket is all the dialog looks at) and JACK at a
+  // server name nobody serves, as when the editor was not started under pw-jack.
+  kvtest::TempDir runtime;
+  setenv("PIPEWIRE_RUNTIME_DIR", runtime.path().c_str(), 1);
+  setenv("JACK_DEFAULT_SERVER", "kvtest-no-such-jack-server", 1);
+  bool lineWithout = true;
+  Run([&](kv::TemplateDialog& d) {
+    lineWithout = d.Item(kv::IDC_PIPEWIRE_HINT) != nullptr;
+    d.Command(kv::IDCANCEL);
+  });
+  EXPECT_FALSE(lineWithout) << "no line while PipeWire does not run";
+
+  kvtest::ListeningSocket pipewire(runtime.File("pipewire-0"));
+  ASSERT_TRUE(pipewire.Listening());
+  QImage shot;
+  QString text;
+  QRect line, ok, lowest;
+  int needed = 0;
+  Run([&](kv::TemplateDialog& d) {
+    shot = d.grab().toImage();
+    auto* label = qobject_cast<QLabel*>(d.Item(kv::IDC_PIPEWIRE_HINT));
+    ASSERT_NE(label, nullptr);
+    text = label->text();
+    line = label->geometry();
+    needed = label->heightForWidth(line.width());
+    ok = d.Item(kv::IDOK)->geometry();
+    for (QWidget* control : d.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (control != label && control != d.Item(kv::IDOK) && control->isVisibleTo(&d))
+        lowest = lowest.isNull() || control->geometry().bottom() > lowest.bottom() ? control->geometry() : lowest;
+    d.Command(kv::IDCANCEL);
+  });
+  unsetenv("PIPEWIRE_RUNTIME_DIR");
+  unsetenv("JACK_DEFAULT_SERVER");
+  if (const char* kept = std::getenv("KV_SCREENSHOT_DIR")) {
+    std::filesystem::create_directories(kept);
+    EXPECT_TRUE(shot.save(QString::fromUtf8(kept) + "/configura-pipewire.png"));
+  }
+  EXPECT_EQ(text.toStdString(),
+            "PipeWire is running, but no JACK server answers: start \"pw-jack kvpro\" to use PipeWire's JACK ports.");
+  EXPECT_GT(line.top(), lowest.bottom()) << "under every other control";
+  EXPECT_GT(ok.top(), line.bottom()) << "above the OK button";
+  EXPECT_LE(needed, line.height()) << "the hint does not fit its line";
+  for (const QRect& r : {line, ok}) EXPECT_TRUE(shot.rect().contains(r)) << "outside the dialog";
 }
 
 TEST_F(ConfigureDialogTest, TheOkButtonIsThePictureButtonWhenTheButtonLibraryIsLoaded) {

@@ -138,6 +138,10 @@ TEST_F(InstalledTree, EveryFileLandsInItsStandardPlace) {
       {"lib/libkvplatform.so", false, 0},
       {"lib/libkvlib2.so", false, 0},
       {"lib/libzkctrl.so", false, 0},
+      {"lib/libkvtool_engine.so", false, 0},
+      {"share/man/man1/kvpro.1", false, 0},
+      {"share/man/man1/kvtool.1", false, 0},
+      {"share/bash-completion/completions/kvtool", false, 0},
       {"share/kvpro/kv.std", false, 0},
       {"share/kvpro/help/index.html", false, 0},
       {"share/applications/kvpro.desktop", false, 0},
@@ -196,7 +200,8 @@ TEST_F(InstalledTree, ProjectAndKitFilesHaveTheirOwnTypes) {
   EXPECT_EQ(typeOfGlob, expected);
 
   // Installed straight into the prefix, the MIME database of the prefix was rebuilt and knows both.
-  if (!QFileInfo::exists("/usr/bin/update-mime-database")) GTEST_FAIL() << "no update-mime-database here (make test installs shared-mime-info)";
+  if (!QFileInfo::exists("/usr/bin/update-mime-database"))
+    GTEST_FAIL() << "no update-mime-database here (make test installs shared-mime-info)";
   QFile globs(QString::fromStdString(At("share/mime/globs2")));
   ASSERT_TRUE(globs.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(globs.readAll());
@@ -243,6 +248,28 @@ TEST_F(InstalledTree, TheMimeDatabaseOfThePrefixKnowsAProjectByContentAndByName)
             unnamed + "\tcontent\tapplication/x-kvpro-project\n" + named + "\tname\tapplication/x-kvpro-project\n");
 }
 
+TEST_F(InstalledTree, InstalledKvtoolLoadsItsEngineCommandsFromThePrefix) {
+  const ProcessRun run = Start(QString::fromStdString(At("bin/kvtool")), {"devices"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.startsWith("out\tBuilt-in Synthesizer\n")) << run.out.toStdString();
+}
+
+TEST_F(InstalledTree, ManualPagesCarryTheVersionAndTheCompletionKnowsTheCommands) {
+  for (const char* page : {"share/man/man1/kvpro.1", "share/man/man1/kvtool.1"}) {
+    SCOPED_TRACE(page);
+    QFile file(QString::fromStdString(At(page)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_FALSE(text.contains('@')) << "a placeholder left unfilled";
+    EXPECT_TRUE(text.startsWith(".TH ")) << "no title line";
+  }
+  const QString script = "source \"$1\"; COMP_WORDS=(kvtool d); COMP_CWORD=1; _kvtool; echo \"${COMPREPLY[*]}\"";
+  const ProcessRun run =
+      Start("bash", {"-c", script, "bash", QString::fromStdString(At("share/bash-completion/completions/kvtool"))});
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.out.toStdString(), "devices dump\n");
+}
+
 TEST_F(InstalledTree, InstalledKvtoolFindsTheStandardKit) {
   const std::string project = root_->File("empty.kvp");
   // "new" refuses to write a project when the data folder's kit cannot be read.
@@ -283,7 +310,7 @@ TEST(StagedInstall, DestDirPutsTheTreeBelowTheStagingFolder) {
   const ProcessRun run = Install("/usr/local", stage.path());
   ASSERT_EQ(run.exitCode, 0) << (run.out + run.err).toStdString();
   for (const char* path : {"bin/kvpro", "lib/libzkctrl.so", "share/kvpro/kv.std", "share/applications/kvpro.desktop",
-                           "share/mime/packages/kvpro.xml"}) {
+                           "share/mime/packages/kvpro.xml", "share/man/man1/kvtool.1"}) {
     SCOPED_TRACE(path);
     EXPECT_TRUE(fs::is_regular_file(stage.path() + "/usr/local/" + path));
   }

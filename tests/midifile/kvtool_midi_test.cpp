@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "document/project_file.h"
 #include "kit/kit_file.h"
@@ -279,6 +281,66 @@ TEST_F(KvtoolMidiTest, DumpOfADamagedFilePrintsWhatItReadThenTheTrackAndByte) {
   EXPECT_EQ(run.output, "MThd\tformat 0\ttracks 1\tdivision 96\n1\t0\tnote-on\t99 24 64\n");
   EXPECT_NE(run.errors.find("cut.mid: track 1, byte 26: an event runs past the end of its track"), std::string::npos)
       << run.errors;
+}
+
+TEST_F(KvtoolMidiTest, DumpWritesAnEventLongerThanItsOutputBlockWhole) {
+  // A sysex of 400000 bytes is 1.2 MB of hex, more than one block of the output: it goes out in
+  // parts, and the note after it follows on its own line.
+  Bytes payload(400000);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7 % 128);
+  Bytes track = {0x00, 0xF0};
+  WriteVarLen(track, static_cast<std::uint32_t>(payload.size()));
+  track.insert(track.end(), payload.begin(), payload.end());
+  track.insert(track.end(), {0x05, 0x99, 0x24, 0x64, 0x00, 0xFF, 0x2F, 0x00});
+  const std::string file = dir.File("long.mid");
+  ASSERT_TRUE(WriteFileAtomically(file, kvtest::Smf(0, 96, {track})));
+  std::string hex = "f0 98 b5 00";  // 400000 as a variable-length number
+  char byte[4];
+  for (const std::uint8_t b : payload) {
+    std::snprintf(byte, sizeof byte, " %02x", b);
+    hex += byte;
+  }
+  const ToolRun text = Run("dump", file);
+  ASSERT_EQ(text.exitCode, 0) << text.errors;
+  EXPECT_TRUE(text.output == "MThd\tformat 0\ttracks 1\tdivision 96\n1\t0\tsysex\t" + hex +
+                                 "\n1\t5\tnote-on\t99 24 64\n1\t5\tmeta\tff 2f 00\n")
+      << "the long event or what follows it is not whole (" << text.output.size() << " bytes)";
+  const ToolRun json = Run("dump", file + " --json");
+  ASSERT_EQ(json.exitCode, 0) << json.errors;
+  EXPECT_NE(json.output.find("{\"track\": 1, \"tick\": 0, \"kind\": \"sysex\", \"bytes\": \"" + hex +
+                             "\"},\n    {\"track\": 1, \"tick\": 5, \"kind\": \"note-on\""),
+            std::string::npos);
+}
+
+TEST_F(KvtoolMidiTest, DumpWritesEveryTickWhole) {
+  // Where the digits of a tick change in number, and past what 32 bits hold.
+  std::vector<std::uint64_t> ticks = {0, 9, 10, 99, 100, 999, 1000, 9999, 10000, 10001, 99999999, 100000000, 100000001};
+  for (int i = 0; i < 20; ++i) ticks.push_back(ticks.back() + kMaxVarLen);
+  Bytes track;
+  std::string expected = "MThd\tformat 0\ttracks 1\tdivision 96\n";
+  std::uint64_t previous = 0;
+  for (const std::uint64_t tick : ticks) {
+    track = kvtest::Cat({track, Note(static_cast<std::uint32_t>(tick - previous), 36)});
+    expected += "1\t" + std::to_string(tick) + "\tnote-on\t99 24 64\n";
+    previous = tick;
+  }
+  expected += "1\t" + std::to_string(previous) + "\tmeta\tff 2f 00\n";
+  const std::string file = dir.File("ticks.mid");
+  ASSERT_TRUE(WriteFileAtomically(file, kvtest::Smf(0, 96, {kvtest::Cat({track, kvtest::kEndOfTrack})})));
+  const ToolRun run = Run("dump", file);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.output, expected);
+}
+
+TEST_F(KvtoolMidiTest, DumpThatCannotWriteItsOutputSaysSoAndAnswers2) {
+  const std::string errors = dir.File("stderr.txt");
+  const int status = std::system((std::string(KVTOOL_PATH) + " dump " + midi + " >/dev/full 2>" + errors).c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  std::ifstream file(errors);
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(text.str(), "kvtool: cannot write to standard output\n");
 }
 
 TEST_F(KvtoolMidiTest, DumpRefusesWhatIsNoMidiFileAndBadUsage) {

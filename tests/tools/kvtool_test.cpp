@@ -250,6 +250,41 @@ TEST_F(KvtoolTest, BadUsageAnswers64) {
   }
 }
 
+TEST_F(KvtoolTest, HelpAndVersionAnswerOnStandardOutputWithExit0) {
+  const ToolRun dumpHelp = Kvtool({"dump", "--help"});
+  const struct {
+    std::vector<std::string> args;
+    std::string starts;
+  } cases[] = {
+      {{"dump", "--help"}, "usage: kvtool dump FILE.mid [--json]\n\n"},
+      {{"dump", "x.mid", "--json", "-h"}, "usage: kvtool dump FILE.mid [--json]\n\n"},
+      {{"help", "dump"}, "usage: kvtool dump FILE.mid [--json]\n\n"},
+      // An engine command: its help comes with the module that holds it.
+      {{"play", "--help"}, "usage: kvtool play FILE.kvp "},
+      {{"--help"}, "usage:\n  kvtool convert "},
+      {{"--version"}, "kvtool (Kelvorama Professional) "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    const ToolRun run = Kvtool(c.args);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.substr(0, c.starts.size()), c.starts) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_EQ(Kvtool({"help", "dump"}).out, dumpHelp.out);
+  for (const char* command : {"devices", "play", "render"})
+    EXPECT_NE(Kvtool({"--help"}).out.find(std::string("  kvtool ") + command + " "), std::string::npos) << command;
+}
+
+TEST_F(KvtoolTest, HelpAfterTheEndOfOptionsIsAnArgument) {
+  const ToolRun info = Kvtool({"info", "--", "--help"});
+  EXPECT_EQ(info.exitCode, 2) << info.err;
+  EXPECT_NE(info.err.find("--help: "), std::string::npos) << info.err;
+  const ToolRun unknown = Kvtool({"help", "nosuchcommand"});
+  EXPECT_EQ(unknown.exitCode, 64);
+  EXPECT_NE(unknown.err.find("unknown command \"nosuchcommand\""), std::string::npos) << unknown.err;
+}
+
 TEST_F(KvtoolTest, NewWritesAnEmptyDocumentWithTheStandardKit) {
   const std::string path = dir.File("new.kvp");
   const ToolRun run = Kvtool({"new", path});
