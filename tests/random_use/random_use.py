@@ -279,6 +279,8 @@ class Run:
             "slowest bus answers (s)": {k: round(v, 1) for k, v in self.bus.slowest.items()},
             "editor messages": dict(self.editor.messages.most_common(12)),
             "notes": self.notes,
+            "files": [{"after action": n, "name": name, "kind": kind, "reads": ok, "reader": said}
+                      for n, name, kind, ok, said in checked],
             "editor output": self.editor.output_tail() if failure else "",
             "action list": self.log,
         }
@@ -294,7 +296,7 @@ def print_report(result, report_dir):
     path = os.path.join(report_dir, "seed-%d.json" % result["seed"])
     with open(path, "w") as out:
         json.dump(result, out, indent=1)
-    brief = {k: v for k, v in result.items() if k not in ("action list", "editor output")}
+    brief = {k: v for k, v in result.items() if k not in ("action list", "editor output", "files")}
     print(json.dumps(brief, indent=1))
     if result["failure"]:
         print("FAILED, seed %d: %s" % (result["seed"], result["failure"]), file=sys.stderr)
