@@ -17,6 +17,7 @@
 #include "pattern/pattern_ops.h"
 #include "pattern/pattern_window.h"
 #include "platform/help_browser.h"
+#include "platform/modality.h"
 
 namespace kv {
 
@@ -30,6 +31,12 @@ void KitChanged(FrameWindow& frame) {
 }  // namespace
 
 void FrameWindow::DispatchCommand(int command) {
+  // A modal dialog, message box or file dialog holds the program until it closes. A command that
+  // arrives meanwhile (a menu item pressed through the accessibility bus) is refused, so nothing
+  // pulls the dialog's owner or its document from under it. The kit window's repaint request is no
+  // command of the user's: it follows an edit that may end as a dialog takes the focus.
+  if (command != cmd::KitChanged && RefusedWhileModal(this)) return;
+  if (!CommandAllowed(command)) return;
   Document& doc = doc_;
   switch (command) {
     case cmd::AutoGenerator:

@@ -79,6 +79,8 @@ bool FileSaveCommand(FrameWindow& frame) {
     ShowMessage(doc, 1);
     return false;
   }
+  // A recovered document's caption says so until it is saved.
+  frame.SetFrameCaption();
   frame.RememberRecentFile(doc.currentFilePath);
   return true;
 }

@@ -9,6 +9,7 @@
 #include "app/frame_window.h"
 #include "app/open_file.h"
 #include "platform/message_box.h"
+#include "platform/modality.h"
 
 namespace kv {
 
@@ -36,6 +37,11 @@ class FileDropFilter : public QObject {
     auto* drop = static_cast<QDropEvent*>(event);
     const QStringList files = LocalFiles(drop->mimeData());
     if (files.isEmpty()) return false;
+    // Behind a modal dialog a file opened now would replace the document under it.
+    if (BlockingModalWindow(widget)) {
+      drop->ignore();
+      return true;
+    }
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
     if (type == QEvent::Drop) {

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QStandardPaths>
 
 #include "app/control_bar.h"
 #include "app/file_commands.h"
@@ -17,6 +20,7 @@
 #include "engine/engine_api.h"
 #include "pattern/pattern_window.h"
 #include "pattern/record_hit.h"
+#include "platform/file_dialog.h"
 #include "platform/folders.h"
 #include "platform/fonts.h"
 #include "platform/mdi_accessible.h"
@@ -24,6 +28,23 @@
 #include "platform/window_messages.h"
 
 namespace kv {
+
+namespace {
+
+// The folder of the open project; before one is opened or saved, that of the last project, else the
+// user's documents.
+QString ProjectFolder(const Document& doc) {
+  std::vector<std::string> projects = ReadRecentFiles(ProfilePath());
+  if (!doc.currentFilePath.empty()) projects.insert(projects.begin(), doc.currentFilePath);
+  for (const std::string& project : projects) {
+    const QDir folder = QFileInfo(QString::fromStdString(project)).absoluteDir();
+    if (folder.exists()) return folder.absolutePath();
+  }
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return QDir(documents).exists() ? documents : QDir::homePath();
+}
+
+}  // namespace
 
 FrameWindow::FrameWindow(Document& doc) : doc_(doc) {
   SetWindowClass(this, "KvPro");
@@ -179,6 +200,8 @@ void FrameWindow::OnMdiActivated(QMdiSubWindow* window) {
 
 void FrameWindow::SetFrameCaption() {
   setWindowTitle(QString::fromStdString(FrameCaptionText(doc_)));
+  // The caption follows the project's file, and so does the folder every file dialog opens in.
+  SetFileDialogFolder(ProjectFolder(doc_));
 }
 
 PatternWindow* FrameWindow::OpenPatternWindow(int number) {

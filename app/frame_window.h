@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ class FrameWindow : public QMainWindow, public FrameServices {
   void SetFrameCaption() override;
 
   void DispatchCommand(int command) override;
+  // A guard asked before every command: false refuses it (the guard has said why). A session of
+  // the session manager sets one; nullptr allows everything.
+  void SetCommandGuard(std::function<bool(int command)> guard) { commandGuard_ = std::move(guard); }
+  bool CommandAllowed(int command) { return !commandGuard_ || commandGuard_(command); }
   void BringUpPatternList() override;
   void SendToToolWindow(QWidget* window, int command) override;
 
@@ -100,6 +105,7 @@ class FrameWindow : public QMainWindow, public FrameServices {
   // Undo and Redo by their keys while the frame's own menu, which has no Edit popup, is installed.
   std::vector<QAction*> undoKeys_;
   QObject* fileDrops_ = nullptr;
+  std::function<bool(int)> commandGuard_;
 };
 
 }  // namespace kv

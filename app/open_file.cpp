@@ -54,16 +54,21 @@ bool OpenProjectAt(FrameWindow& frame, const std::string& file) {
     ShowMessage(doc, result.message);
     return false;
   }
+  ShowOpenedProject(frame, result, file);
+  frame.RememberRecentFile(file);
+  return true;
+}
+
+void ShowOpenedProject(FrameWindow& frame, const ProjectReadResult& read, const std::string& path) {
+  Document& doc = frame.doc();
   frame.CloseAllPatternWindows();
-  ApplyOpenedProject(doc, result, file);
+  ApplyOpenedProject(doc, read, path);
   frame.SetFrameCaption();
   frame.controlBar()->SetTempoField(doc.tempo);
   frame.OpenPatternWindow(1);
   frame.SendToToolWindow(frame.kitWindow, cmd::Refill);
   frame.SendToToolWindow(frame.patternListWindow, cmd::Refill);
   frame.BringUpPatternList();
-  frame.RememberRecentFile(file);
-  return true;
 }
 
 void OpenFileOfAnyKind(FrameWindow& frame, const std::string& given) {
@@ -73,7 +78,7 @@ void OpenFileOfAnyKind(FrameWindow& frame, const std::string& given) {
   const std::string path = ec ? given : absolute.lexically_normal().string();
   switch (KindOfFile(path)) {
     case FileKind::Project:
-      if (AskSaveChanges(frame)) OpenProjectAt(frame, path);
+      if (frame.CommandAllowed(cmd::FileOpen) && AskSaveChanges(frame)) OpenProjectAt(frame, path);
       break;
     case FileKind::MidiFile:
       if (AskSaveChanges(frame)) ImportMidiFileAt(frame, path);

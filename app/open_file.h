@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "document/project_file.h"
+
 namespace kv {
 
 class FrameWindow;
@@ -17,6 +19,10 @@ FileKind KindOfFile(const std::string& path);
 // File Open once the file is chosen: the same checks and messages, nothing changed on a failure.
 // On success the project heads the recent files. The save-changes question is the caller's.
 bool OpenProjectAt(FrameWindow& frame, const std::string& path);
+
+// The second half of File Open, once `read` has put a project into the document: the document
+// becomes the file at `path` (none when empty) and the frame shows it as File Open leaves it.
+void ShowOpenedProject(FrameWindow& frame, const ProjectReadResult& read, const std::string& path);
 
 // Opens `path` as its kind is opened, asking to save changes first where File Open or the import
 // would. Any other kind of file is refused with a message that says what the program opens.

@@ -1,21 +1,26 @@
 #include "app/program.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <new>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QLayout>
 #include <QLibrary>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QTimer>
 
+#include "app/autosave.h"
 #include "app/command_line.h"
 #include "app/configuration.h"
 #include "app/control_bar.h"
 #include "app/frame_window.h"
+#include "app/nsm_session.h"
 #include "app/open_file.h"
+#include "app/recovery_dialog.h"
 #include "app/show_message.h"
 #include "app/startup_check.h"
 #include "app/tool_windows.h"
@@ -24,6 +29,7 @@
 #include "engine_ui/engine_ui.h"
 #include "kit/kit_file.h"
 #include "pattern/pattern_window.h"
+#include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/pictures.h"
 
@@ -42,7 +48,7 @@ bool LoadButtonLibrary() {
   return false;
 }
 
-std::unique_ptr<FrameWindow> CreateMainWindows(Document& doc) {
+std::unique_ptr<FrameWindow> CreateMainWindows(Document& doc, bool visible) {
   if (!doc.undoHistory) doc.undoHistory = std::make_shared<UndoHistory>();
   // The engine's messages and errors from here on reach this frame and its message boxes.
   StartEngineUi();
@@ -50,7 +56,10 @@ std::unique_ptr<FrameWindow> CreateMainWindows(Document& doc) {
   LoadStartupKit(doc, [&doc](int number) { ShowMessage(doc, number); });
   // Without a window manager (a bare X server) a maximize request does nothing: fill the screen too.
   if (const QScreen* screen = frame->screen()) frame->setGeometry(screen->availableGeometry());
-  frame->showMaximized();
+  if (visible)
+    frame->showMaximized();
+  else
+    frame->layout()->activate();
   frame->LayoutChildren();
   frame->mdiClientScreenRect = QRect(frame->mdiClient()->mapToGlobal(QPoint(0, 0)), frame->mdiClient()->size());
   doc.nextPatternNumber = 1;
@@ -97,13 +106,41 @@ int RunProgram(int argc, char** argv) {
   }
   const bool buttonsLoaded = LoadButtonLibrary();
   if (int exitCode = 0; RunStartupCheckIfAsked(buttonsLoaded, exitCode)) return exitCode;
-  ReadConfiguration();
-  std::unique_ptr<FrameWindow> frame = CreateMainWindows(*doc);
-  // Once the loop runs, so that the file's questions and dialogs have a shown frame to belong to.
-  if (!line.file.empty())
-    QTimer::singleShot(0, frame.get(), [&frame, file = line.file] { OpenFileOfAnyKind(*frame, file); });
-  QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+  // Under a session manager the configuration waits for the session: its first-start device dialog
+  // would open JACK clients before the session has named them.
+  const char* nsmUrl = std::getenv("NSM_URL");
+  const bool inSession = nsmUrl && *nsmUrl;
+  if (!inSession) ReadConfiguration();
+  std::unique_ptr<FrameWindow> frame = CreateMainWindows(*doc, !inSession);
+  Autosave autosave(*doc, StateDirectory());
+  WatchAutosave(autosave, *frame);
+  // What a start without a session does once the loop runs, so that the questions and dialogs have
+  // a shown frame to belong to: the recovery question first, then the file named on the command line.
+  auto runAlone = [&frame, &autosave, &app, file = line.file] {
+    OfferRecovery(*frame, autosave, StateDirectory());
+    if (!file.empty()) OpenFileOfAnyKind(*frame, file);
+    QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+  };
+  std::unique_ptr<NsmSession> session;
+  if (inSession) {
+    if (!line.file.empty())
+      std::cerr << "kvpro: in a session the session decides the project; " << line.file << " is not opened\n";
+    // The hidden frame is no reason to end when a dialog shown meanwhile closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    session = std::make_unique<NsmSession>(*frame, autosave, nsmUrl, argv[0], [&frame, runAlone] {
+      QApplication::setQuitOnLastWindowClosed(true);
+      ReadConfiguration();
+      frame->showMaximized();
+      runAlone();
+    });
+  } else {
+    QTimer::singleShot(0, frame.get(), runAlone);
+  }
   app.exec();
+  // Leaving the loop is a clean exit: the user answered the question about unsaved changes, or
+  // the session manager ended the program.
+  autosave.Finish();
+  session.reset();
   frame.reset();
   return 0;
 }

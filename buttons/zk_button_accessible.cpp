@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 
 #include "buttons/zk_button.h"
+#include "platform/modality.h"
 
 namespace kv {
 
@@ -38,11 +39,15 @@ class ZkButtonInterface final : public QAccessibleWidget {
     if (Button()->isEnabled()) names << pressAction();
     return names + QAccessibleWidget::actionNames();
   }
+  // The click comes from the event loop once the caller has its answer: a click that opens a modal
+  // dialog or message box would otherwise hold the assistive tool until the user closes it.
   void doAction(const QString& name) override {
-    if (name == pressAction())
-      Button()->Activate();
-    else
+    if (name != pressAction()) {
       QAccessibleWidget::doAction(name);
+      return;
+    }
+    ZkButton* button = Button();
+    PostUnlessModal(button, [button] { button->Activate(); });
   }
   QStringList keyBindingsForAction(const QString& name) const override {
     if (name == pressAction()) return {QStringLiteral("Space"), QStringLiteral("Return")};

@@ -1,6 +1,7 @@
 // What assistive tools see of the picture button: a push button with its name and description, its
 // pushed, greyed, focused and default states, and the press action, which clicks it as the mouse
-// would. UI thread only.
+// would once the call has returned, and not at all while a modal dialog blocks the button's window.
+// UI thread only.
 #pragma once
 
 namespace kv {

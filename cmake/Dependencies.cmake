@@ -6,6 +6,8 @@ pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
 pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
 pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+# The session manager's protocol (OSC over UDP) for the NSM client.
+pkg_check_modules(LIBLO REQUIRED IMPORTED_TARGET liblo)
 find_package(Threads REQUIRED)
 if(KV_BUILD_TESTS)
   find_package(GTest REQUIRED)

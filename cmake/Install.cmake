@@ -5,6 +5,7 @@
 #   lib/libkvtool_engine.so               kvtool's engine commands, loaded by kvtool from there
 #   share/kvpro/kv.std, share/kvpro/help  the data folder, where platform/folders looks for it
 #   share/applications/kvpro.desktop      the menu entry
+#   share/metainfo/org.kelvorama.kvpro.metainfo.xml   what software centres show
 #   share/icons/hicolor/{32x32,64x64}/    the program's icon and the icons of its two file kinds
 #   share/mime/packages/kvpro.xml         the .kvp and .kbr file kinds
 #   share/man/man1/kvpro.1, kvtool.1      the manual pages
@@ -34,6 +35,7 @@ set(KV_DESKTOP_DIR ${CMAKE_SOURCE_DIR}/resources/desktop)
 set(KV_ICON_DIR ${CMAKE_SOURCE_DIR}/resources/icons)
 install(FILES ${KV_DESKTOP_DIR}/kvpro.desktop DESTINATION ${KV_INSTALL_SHARE}/applications)
 install(FILES ${KV_DESKTOP_DIR}/kvpro.xml DESTINATION ${KV_INSTALL_SHARE}/mime/packages)
+install(FILES ${KV_DESKTOP_DIR}/org.kelvorama.kvpro.metainfo.xml DESTINATION ${KV_INSTALL_SHARE}/metainfo)
 
 # The drum with its sticks is the frame's own icon; the pattern grid stands for a project, the
 # drum and cymbal for a kit. Each picture has a 32-pixel face and a 64-pixel one (@2x).

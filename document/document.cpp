@@ -109,6 +109,7 @@ void ClearDocument(Document& doc) {
   for (int p = 0; p < kMaxPatterns; ++p) doc.SetTitle(p, kUntitled);
   doc.currentFileName.clear();
   doc.currentFilePath.clear();
+  doc.recovered = false;
 }
 
 int SongLength(const Document& doc) {

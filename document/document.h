@@ -112,6 +112,9 @@ struct Document {
   bool recording = false;  // the running (or last) playback records what the keyboard plays
   bool songModeOn = false;
   bool unknownKeyPlayed = false;
+  // Brought back from a recovery file after the program did not close properly, and not saved
+  // since: the caption says so.
+  bool recovered = false;
 
   std::string currentFileName;
   std::string currentFilePath;

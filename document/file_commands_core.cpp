@@ -29,6 +29,7 @@ void ApplyOpenedProject(Document& doc, const ProjectReadResult& read, const std:
   doc.currentFileName = FileNameOf(path);
   doc.currentFilePath = path;
   doc.modified = false;
+  doc.recovered = false;
   doc.patternCount = read.highestPattern + 1;
   doc.nextPatternNumber = doc.patternCount + 1;
   doc.currentPattern.store(0);
@@ -45,6 +46,7 @@ bool SaveProject(Document& doc) {
   if (doc.currentFilePath.empty()) return false;
   if (!WriteProjectFile(doc.currentFilePath, doc)) return false;
   doc.modified = false;
+  doc.recovered = false;
   if (doc.undoHistory) doc.undoHistory->MarkSaved();
   return true;
 }
@@ -54,12 +56,13 @@ bool SaveProjectAs(Document& doc, const std::string& path) {
   doc.currentFileName = FileNameOf(path);
   doc.currentFilePath = path;
   doc.modified = false;
+  doc.recovered = false;
   if (doc.undoHistory) doc.undoHistory->MarkSaved();
   return true;
 }
 
 std::string FrameCaptionText(const Document& doc) {
-  return std::string("Kelvorama Professional ") + " - " + ShownFileName(doc);
+  return std::string("Kelvorama Professional ") + " - " + ShownFileName(doc) + (doc.recovered ? " (recovered)" : "");
 }
 
 std::string SaveChangesQuestionText(const Document& doc) {

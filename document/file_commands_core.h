@@ -32,7 +32,8 @@ bool SaveProject(Document& doc);
 // failure nothing of the document changes.
 bool SaveProjectAs(Document& doc, const std::string& path);
 
-// "Kelvorama Professional  - NAME", or "<untitled>" for a document without a file.
+// "Kelvorama Professional  - NAME", or "<untitled>" for a document without a file; " (recovered)"
+// after it while the document is a recovered copy not saved since.
 std::string FrameCaptionText(const Document& doc);
 
 // The text of the save-changes question: "Save changes to  NAME?" (two blanks), "<untitled>" without a file.

@@ -13,6 +13,7 @@
 
 #include "engine/bounded_queue.h"
 #include "engine/engine_errors.h"
+#include "engine/jack_client_name.h"
 #include "engine/jack_watch.h"
 #include "engine/periodic_timer.h"
 #include "engine/phase_aligned_synth.h"
@@ -138,7 +139,7 @@ class LiveSynth {
     for (const auto& name : order) {
       fluid_settings_setstr(settings_, "audio.driver", name.c_str());
       fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
-      fluid_settings_setstr(settings_, "audio.jack.id", "KvPro Synth");
+      fluid_settings_setstr(settings_, "audio.jack.id", JackClientName("Synth").c_str());
       fluid_settings_setnum(settings_, "synth.sample-rate", 48000);
       if (name == "jack") {
         // FluidSynth's JACK driver would start a server of its own: only use one that runs.

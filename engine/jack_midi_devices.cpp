@@ -16,6 +16,7 @@
 
 #include "engine/bounded_queue.h"
 #include "engine/engine_errors.h"
+#include "engine/jack_client_name.h"
 #include "engine/jack_cycle_reading.h"
 #include "engine/periodic_timer.h"
 
@@ -23,20 +24,13 @@ namespace kv {
 
 namespace {
 
-constexpr const char* kOutputClient = "KvPro Out";
-constexpr const char* kInputClient = "KvPro In";
-
-bool IsOwnPort(const char* name) {
-  return std::string_view(name).rfind("KvPro ", 0) == 0;
-}
-
 std::vector<std::string> ListPorts(unsigned long flags) {
   std::vector<std::string> names;
-  jack_client_t* client = jack_client_open("KvPro list", JackNoStartServer, nullptr);
+  jack_client_t* client = jack_client_open(JackClientName("list").c_str(), JackNoStartServer, nullptr);
   if (!client) return names;
   if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags)) {
     for (const char** p = ports; *p; ++p)
-      if (!IsOwnPort(*p)) names.emplace_back(*p);
+      if (!IsOwnPortName(*p)) names.emplace_back(*p);
     jack_free(ports);
   }
   jack_client_close(client);
@@ -54,10 +48,10 @@ class JackPortClient {
 
  protected:
   // UI thread. Opens the client and its port; the subclass's process callback goes with `self`.
-  bool Open(const char* clientName, const std::string& peer, bool output, JackProcessCallback process, void* self,
-            int& error) {
+  bool Open(const std::string& clientName, const std::string& peer, bool output, JackProcessCallback process,
+            void* self, int& error) {
     peer_ = peer;
-    client_ = jack_client_open(clientName, JackNoStartServer, nullptr);
+    client_ = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
     if (!client_) {
       error = MMSYSERR_BADDEVICEID;
       return false;
@@ -182,7 +176,7 @@ class JackPortClient {
 class JackMidiOutput final : public OutputDevice, public JackPortClient {
  public:
   bool Open(const std::string& peer, int& error) {
-    return JackPortClient::Open(kOutputClient, peer, true, &JackMidiOutput::OnProcess, this, error);
+    return JackPortClient::Open(JackClientName("Out"), peer, true, &JackMidiOutput::OnProcess, this, error);
   }
   ~JackMidiOutput() override {
     // What is queued still reaches the port, in order, before the client closes: the end of a
@@ -277,7 +271,7 @@ class JackMidiInput final : public InputDevice, public JackPortClient {
  public:
   explicit JackMidiInput(InputCallback callback) : callback_(callback) {}
   bool Open(const std::string& peer, int& error) {
-    return JackPortClient::Open(kInputClient, peer, false, &JackMidiInput::OnProcess, this, error);
+    return JackPortClient::Open(JackClientName("In"), peer, false, &JackMidiInput::OnProcess, this, error);
   }
   ~JackMidiInput() override {
     Stop();

@@ -5,11 +5,13 @@
 
 #include <jack/jack.h>
 
+#include "engine/jack_client_name.h"
+
 namespace kv {
 
 std::unique_ptr<JackWatch> JackWatch::Open() {
   jack_status_t status{};
-  jack_client_t* client = jack_client_open("KvPro watch", JackNoStartServer, &status);
+  jack_client_t* client = jack_client_open(JackClientName("watch").c_str(), JackNoStartServer, &status);
   if (!client) return nullptr;
   std::unique_ptr<JackWatch> watch(new JackWatch);
   watch->client_ = client;
@@ -60,7 +62,7 @@ JackWatch::~JackWatch() {
 
 bool JackServerRunning() {
   jack_status_t status{};
-  jack_client_t* client = jack_client_open("KvPro probe", JackNoStartServer, &status);
+  jack_client_t* client = jack_client_open(JackClientName("probe").c_str(), JackNoStartServer, &status);
   if (!client) return false;
   jack_client_close(client);
   return true;

@@ -13,6 +13,7 @@
 
 #include "engine/bounded_queue.h"
 #include "engine/engine_errors.h"
+#include "engine/jack_client_name.h"
 #include "engine/jack_watch.h"
 #include "engine/periodic_timer.h"
 
@@ -20,15 +21,16 @@ namespace kv {
 
 namespace {
 
-constexpr const char* kOutputClient = "KvPro Out";
-constexpr const char* kInputClient = "KvPro In";
+// The program's clients as RtMidi names them to the system (the ALSA sequencer or JACK).
+std::string OutputClient() {
+  return JackClientName("Out");
+}
+std::string InputClient() {
+  return JackClientName("In");
+}
 
 // RtMidi reports through this instead of printing or throwing once a port object exists.
 void QuietRtMidiError(RtMidiError::Type, const std::string&, void*) {}
-
-bool IsOwnPort(const std::string& raw) {
-  return raw.rfind("KvPro ", 0) == 0;
-}
 
 std::vector<RtMidi::Api> CompiledApis() {
   std::vector<RtMidi::Api> apis;
@@ -46,7 +48,7 @@ std::vector<RtMidi::Api> CompiledApis() {
 }
 
 template <typename Port>
-std::vector<RtMidiPort> ListPorts(const char* client) {
+std::vector<RtMidiPort> ListPorts(const std::string& client) {
   std::vector<RtMidiPort> ports;
   std::vector<std::string> names;
   for (RtMidi::Api api : CompiledApis()) {
@@ -56,7 +58,7 @@ std::vector<RtMidiPort> ListPorts(const char* client) {
       const unsigned count = midi.getPortCount();
       for (unsigned i = 0; i < count; ++i) {
         const std::string raw = midi.getPortName(i);
-        if (raw.empty() || IsOwnPort(raw)) continue;
+        if (raw.empty() || IsOwnPortName(raw)) continue;
         ports.push_back({static_cast<int>(api), i, StablePortName(raw), raw});
       }
     } catch (const RtMidiError&) {
@@ -71,7 +73,7 @@ std::vector<RtMidiPort> ListPorts(const char* client) {
 
 // The port's number now, looked up again by its stable name (numbers shift as devices come and go).
 template <typename Port>
-bool FindPortNow(const RtMidiPort& wanted, const char* client, RtMidiPort& found) {
+bool FindPortNow(const RtMidiPort& wanted, const std::string& client, RtMidiPort& found) {
   for (const auto& p : ListPorts<Port>(client)) {
     if (p.api == wanted.api && p.name == wanted.name) {
       found = p;
@@ -104,8 +106,8 @@ class PortPresenceWatch {
     while (!wake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return stop_; })) {
       lock.unlock();
       RtMidiPort now;
-      const bool present =
-          output_ ? FindPortNow<RtMidiOut>(port_, kOutputClient, now) : FindPortNow<RtMidiIn>(port_, kInputClient, now);
+      const bool present = output_ ? FindPortNow<RtMidiOut>(port_, OutputClient(), now)
+                                   : FindPortNow<RtMidiIn>(port_, InputClient(), now);
       if (!present) lost_.store(true, std::memory_order_release);
       lock.lock();
     }
@@ -141,7 +143,7 @@ class RtMidiOutputDevice final : public OutputDevice {
     watch_.Arm(port, true);
     // A JACK connection is made by the server a little later; the first tick must not go out
     // before it exists.
-    if (watch_.jack) watch_.jack->WaitForConnection(port.raw, kOutputClient, 500);
+    if (watch_.jack) watch_.jack->WaitForConnection(port.raw, OutputClient(), 500);
   }
   ~RtMidiOutputDevice() override {
     // A JACK client whose server died cannot be closed cleanly by RtMidi (it would wait for a
@@ -179,7 +181,7 @@ class RtMidiInputDevice final : public InputDevice {
   }
   bool Open(RtMidi::Api api, unsigned index) {
     try {
-      in_ = std::make_unique<RtMidiIn>(api, kInputClient);
+      in_ = std::make_unique<RtMidiIn>(api, InputClient());
       in_->setErrorCallback(&QuietRtMidiError, nullptr);
       // Clock, Start, Continue and Stop are followed; active sensing is not.
       in_->ignoreTypes(true, false, true);
@@ -246,21 +248,21 @@ bool IsJackPort(const RtMidiPort& port) {
 }
 
 std::vector<RtMidiPort> ListRtMidiOutputs() {
-  return ListPorts<RtMidiOut>(kOutputClient);
+  return ListPorts<RtMidiOut>(OutputClient());
 }
 
 std::vector<RtMidiPort> ListRtMidiInputs() {
-  return ListPorts<RtMidiIn>(kInputClient);
+  return ListPorts<RtMidiIn>(InputClient());
 }
 
 std::unique_ptr<OutputDevice> OpenRtMidiOutput(const RtMidiPort& port, int& error) {
   RtMidiPort now;
-  if (!FindPortNow<RtMidiOut>(port, kOutputClient, now)) {
+  if (!FindPortNow<RtMidiOut>(port, OutputClient(), now)) {
     error = MMSYSERR_BADDEVICEID;
     return nullptr;
   }
   try {
-    auto out = std::make_unique<RtMidiOut>(static_cast<RtMidi::Api>(now.api), kOutputClient);
+    auto out = std::make_unique<RtMidiOut>(static_cast<RtMidi::Api>(now.api), OutputClient());
     out->setErrorCallback(&QuietRtMidiError, nullptr);
     out->openPort(now.index, "out");
     if (!out->isPortOpen()) {
@@ -277,7 +279,7 @@ std::unique_ptr<OutputDevice> OpenRtMidiOutput(const RtMidiPort& port, int& erro
 
 std::unique_ptr<InputDevice> OpenRtMidiInput(const RtMidiPort& port, InputCallback callback, int& error) {
   RtMidiPort now;
-  if (!FindPortNow<RtMidiIn>(port, kInputClient, now)) {
+  if (!FindPortNow<RtMidiIn>(port, InputClient(), now)) {
     error = MMSYSERR_BADDEVICEID;
     return nullptr;
   }

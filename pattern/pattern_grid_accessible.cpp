@@ -10,6 +10,7 @@
 #include "document/document.h"
 #include "pattern/grid_cell_text.h"
 #include "pattern/pattern_window.h"
+#include "platform/modality.h"
 
 namespace kv {
 
@@ -99,12 +100,16 @@ class GridCellInterface final : public QAccessibleInterface,
   QAccessibleInterface* table() const override;
 
   QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
+  // A press returns before the click is served: serving it may open the generator's dialog. Behind a
+  // modal dialog neither action reaches the window.
   void doAction(const QString& name) override {
     if (!isValid()) return;
+    PatternWindow* window = window_;
+    const int line = line_, step = step_;
     if (name == pressAction())
-      window_->ActivateCell(line_, step_);
-    else if (name == setFocusAction())
-      window_->SetFocusCell(GridCell{line_, step_});
+      PostUnlessModal(window, [window, line, step] { window->ActivateCell(line, step); });
+    else if (name == setFocusAction() && !RefusedWhileModal(window))
+      window->SetFocusCell(GridCell{line, step});
   }
   QStringList keyBindingsForAction(const QString& name) const override {
     if (name == pressAction()) return {QStringLiteral("Return"), QStringLiteral("Space")};

@@ -3,6 +3,7 @@
 #include <map>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,8 +20,10 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextOption>
+#include <QTimer>
 
 #include "platform/controls_accessible.h"
+#include "platform/modality.h"
 #include "platform/window_messages.h"
 
 namespace kv {
@@ -30,6 +33,7 @@ namespace {
 constexpr char kIdProperty[] = "kvControlId";
 constexpr char kStyleProperty[] = "kvControlStyle";
 constexpr char kRadioGroupProperty[] = "kvRadioGroup";
+constexpr char kRestoringProperty[] = "kvRestoringSelection";
 
 std::map<QString, ControlCreator>& Registry() {
   static std::map<QString, ControlCreator> registry;
@@ -166,6 +170,42 @@ QWidget* CreateComboBox(QWidget* parent, const ControlRow&) {
   return combo;
 }
 
+// The row that is both the current and the only selected one, else -1. The mouse moves the current
+// row first and the selection after; the keyboard and setCurrentRow select first. A row counts as
+// chosen once both agree, so the parent reads the row just chosen whichever came first.
+int SettledRow(const QListWidget* list) {
+  const auto selected = list->selectedItems();
+  if (selected.size() != 1) return -1;
+  const int row = list->row(selected.front());
+  return row == list->currentRow() ? row : -1;
+}
+
+// A row selected without the mouse or the keyboard (by an assistive tool) becomes the current row
+// too, so it counts as a click on it; behind a modal dialog it is refused and the selection goes back.
+// The current row moves inside the same call when the program itself selects (setCurrentRow), so
+// whether the selection still strays is looked at once the call is over.
+void FollowSelection(QListWidget* list, bool notify) {
+  if (list->property(kRestoringProperty).toBool()) return;
+  const auto selected = list->selectedItems();
+  if (selected.size() != 1) return;
+  const int row = list->row(selected.front());
+  if (row == list->currentRow()) {
+    if (notify) NotifyParent(list, LBN_SELCHANGE);
+    return;
+  }
+  if (!BlockingModalWindow(list)) {
+    list->setCurrentRow(row);
+    return;
+  }
+  QTimer::singleShot(0, list, [list] {
+    if (SettledRow(list) >= 0 || list->currentRow() < 0) return;
+    QApplication::beep();
+    list->setProperty(kRestoringProperty, true);
+    list->setCurrentRow(list->currentRow(), QItemSelectionModel::ClearAndSelect);
+    list->setProperty(kRestoringProperty, false);
+  });
+}
+
 QWidget* CreateListBox(QWidget* parent, const ControlRow& row) {
   auto* list = new QListWidget(parent);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -173,16 +213,12 @@ QWidget* CreateListBox(QWidget* parent, const ControlRow& row) {
   list->setVerticalScrollBarPolicy(row.style & WS_VSCROLL ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   if (row.style & LBS_SORT) list->setSortingEnabled(true);
-  // A row selected without the mouse or the keyboard (by an assistive tool) becomes the current
-  // row too, so it counts as a click on it.
-  QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list, [list] {
-    const auto selected = list->selectedItems();
-    if (selected.size() == 1 && list->row(selected.front()) != list->currentRow())
-      list->setCurrentRow(list->row(selected.front()));
-  });
-  if (row.style & LBS_NOTIFY) {
+  const bool notify = row.style & LBS_NOTIFY;
+  QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
+                   [list, notify] { FollowSelection(list, notify); });
+  if (notify) {
     QObject::connect(list, &QListWidget::currentRowChanged, list, [list](int r) {
-      if (r >= 0) NotifyParent(list, LBN_SELCHANGE);
+      if (r >= 0 && SettledRow(list) == r) NotifyParent(list, LBN_SELCHANGE);
     });
     QObject::connect(list, &QListWidget::itemDoubleClicked, list, [list] { NotifyParent(list, LBN_DBLCLK); });
   }
@@ -255,6 +291,7 @@ QWidget* CreateControlAt(QWidget* parent, const ControlRow& row, QRect pixels) {
   if ((row.style & WS_GROUP) && !qobject_cast<QRadioButton*>(control))
     parent->setProperty(kRadioGroupProperty, QVariant());
   TagControl(control, row.id, row.style | WS_CHILD | WS_VISIBLE);
+  DescribeTableControl(control);
   // A class factory may have sized the control itself (ZkCtrl sizes to its picture).
   if (!control->property("kvSizedItself").toBool()) {
     QRect geometry = pixels;
@@ -289,6 +326,10 @@ QWidget* FindControl(const QWidget* parent, int id) {
 
 int ControlId(const QWidget* control) {
   return control ? control->property(kIdProperty).toInt() : 0;
+}
+
+bool IsTableControl(const QWidget* control) {
+  return control && control->property(kIdProperty).isValid();
 }
 
 void TagControl(QWidget* control, int id, std::uint32_t style) {

@@ -52,6 +52,8 @@ KVPLATFORM_EXPORT QWidget* CreateControlAt(QWidget* parent, const ControlRow& ro
 // The control with that id among `parent`'s direct children (the first one created wins).
 KVPLATFORM_EXPORT QWidget* FindControl(const QWidget* parent, int id);
 KVPLATFORM_EXPORT int ControlId(const QWidget* control);
+// Made from a row of a control table (or tagged as if it were).
+KVPLATFORM_EXPORT bool IsTableControl(const QWidget* control);
 
 // The old control messages, by their effect.
 KVPLATFORM_EXPORT void SetControlText(const QWidget* parent, int id, const QString& text);

@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <optional>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 
 #include "platform/controls.h"
+#include "platform/modality.h"
 
 namespace kv {
 
@@ -20,6 +26,12 @@ namespace {
 constexpr char kReadoutProperty[] = "kvReadout";
 constexpr char kReadoutTextProperty[] = "kvReadoutText";
 constexpr char kGroupProperty[] = "kvControlGroup";
+
+QString WithoutMnemonicMarks(const QString& text) {
+  QString plain = text;
+  plain.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+  return plain;
+}
 
 bool IsReadout(const QObject* object) {
   return object && object->property(kReadoutProperty).toBool();
@@ -124,6 +136,7 @@ class NamedComboBoxInterface final : public QAccessibleWidget {
       QAccessibleWidget::doAction(action);
       return;
     }
+    if (RefusedWhileModal(Box())) return;
     if (Box()->view() && Box()->view()->isVisible())
       Box()->hidePopup();
     else
@@ -134,12 +147,74 @@ class NamedComboBoxInterface final : public QAccessibleWidget {
   QComboBox* Box() const { return static_cast<QComboBox*>(widget()); }
 };
 
+// A push button, check box or radio button of a control table, as Qt's own interface presents it,
+// except that its actions are refused while a modal dialog holds the program: an assistive tool
+// could otherwise click a window that the dialog blocks for the mouse and the keys.
+class TableButtonInterface final : public QAccessibleWidget {
+ public:
+  explicit TableButtonInterface(QAbstractButton* button) : QAccessibleWidget(button, RoleOf(button)) {}
+
+  QString text(QAccessible::Text t) const override {
+    switch (t) {
+      case QAccessible::Name:
+        return Button()->accessibleName().isEmpty() ? WithoutMnemonicMarks(Button()->text())
+                                                    : Button()->accessibleName();
+      case QAccessible::Accelerator:
+        return QKeySequence::mnemonic(Button()->text()).toString(QKeySequence::NativeText);
+      default:
+        return QAccessibleWidget::text(t);
+    }
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.checkable = Button()->isCheckable();
+    s.checked = Button()->isChecked();
+    s.pressed = Button()->isDown();
+    if (const auto* push = qobject_cast<const QPushButton*>(Button())) s.defaultButton = push->isDefault();
+    return s;
+  }
+  QStringList actionNames() const override {
+    QStringList names;
+    if (Button()->isEnabled()) names << (Button()->isCheckable() ? toggleAction() : pressAction());
+    return names + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& name) override {
+    if (!Button()->isEnabled()) return;
+    if (name != pressAction() && name != toggleAction()) {
+      QAccessibleWidget::doAction(name);
+      return;
+    }
+    if (RefusedWhileModal(Button())) return;
+    // Both return at once: the click follows from the event loop, and a toggle changes the check
+    // alone, as Qt's own buttons do.
+    if (name == toggleAction() && Button()->isCheckable())
+      Button()->toggle();
+    else
+      Button()->animateClick();
+  }
+  QStringList keyBindingsForAction(const QString& name) const override {
+    const QKeySequence key = QKeySequence::mnemonic(Button()->text());
+    if ((name == pressAction() || name == toggleAction()) && !key.isEmpty()) return {key.toString()};
+    return QAccessibleWidget::keyBindingsForAction(name);
+  }
+
+ private:
+  static QAccessible::Role RoleOf(const QAbstractButton* button) {
+    if (qobject_cast<const QRadioButton*>(button)) return QAccessible::RadioButton;
+    if (qobject_cast<const QCheckBox*>(button)) return QAccessible::CheckBox;
+    return QAccessible::Button;
+  }
+  QAbstractButton* Button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
 QAccessibleInterface* ControlFactory(const QString& className, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
   if (!widget) return nullptr;
   if (className == QLatin1String("QLabel") && IsReadout(object)) return new ReadoutInterface(widget);
   if (className == QLatin1String("QComboBox") && !widget->accessibleName().isEmpty())
     return new NamedComboBoxInterface(static_cast<QComboBox*>(widget));
+  if (auto* button = qobject_cast<QAbstractButton*>(widget); button && IsTableControl(button))
+    return new TableButtonInterface(button);
   if (className == QLatin1String("QWidget") && IsControlGroup(object))
     return new QAccessibleWidget(widget, QAccessible::Grouping);
   return nullptr;
@@ -147,12 +222,20 @@ QAccessibleInterface* ControlFactory(const QString& className, QObject* object) 
 
 // Marks `field` a read-out. An interface Qt made for it before (a shown label announces itself) is
 // dropped, so the next question makes the read-out's.
+// Qt makes and keeps a widget's interface at the first change the widget announces, whether or not a
+// tool listens; one made before the control was ours to describe is dropped, so the next question
+// makes ours.
+template <class Ours>
+void DropEarlierInterface(QWidget* control) {
+  QAccessibleInterface* made = QAccessible::queryAccessibleInterface(control);
+  if (made && !dynamic_cast<Ours*>(made)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+// Marks `field` a read-out (a shown label announces itself before it is one).
 void MarkReadout(QWidget* field) {
   if (IsReadout(field)) return;
   field->setProperty(kReadoutProperty, true);
-  QAccessibleInterface* made = QAccessible::queryAccessibleInterface(field);
-  if (made && !dynamic_cast<ReadoutInterface*>(made))
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+  DropEarlierInterface<ReadoutInterface>(field);
 }
 
 void Announce(QWidget* field, const QString& before) {
@@ -180,9 +263,7 @@ void InstallControlAccessibility() {
 }
 
 QString CaptionAsName(const QString& caption) {
-  QString name = caption;
-  name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-  name = name.simplified();
+  QString name = WithoutMnemonicMarks(caption).simplified();
   while (name.endsWith(QLatin1Char(':'))) name.chop(1);
   return name.trimmed();
 }
@@ -215,9 +296,7 @@ void LabelControl(const QWidget* parent, int captionId, int controlId) {
     };
     selectChosen(box->currentIndex());
     QObject::connect(box, &QComboBox::currentIndexChanged, box, selectChosen);
-    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(control);
-    if (made && !dynamic_cast<NamedComboBoxInterface*>(made))
-      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    DropEarlierInterface<NamedComboBoxInterface>(control);
   }
 }
 
@@ -239,6 +318,11 @@ void SetReadoutText(const QWidget* parent, int fieldId, const QString& text) {
   const QString before = ReadoutValue(field);
   field->setProperty(kReadoutTextProperty, text);
   Announce(field, before);
+}
+
+void DescribeTableControl(QWidget* control) {
+  // A push button made the default announces that while it is being made.
+  if (qobject_cast<QAbstractButton*>(control)) DropEarlierInterface<TableButtonInterface>(control);
 }
 
 void AnnounceTextChange(QWidget* control, const QString& before) {

@@ -37,6 +37,9 @@ KVPLATFORM_EXPORT QString CaptionAsName(const QString& caption);
 
 // Registers the interfaces with Qt's accessibility; calls after the first do nothing.
 void InstallControlAccessibility();
+// A control just made from a table row gets its interface (its buttons refuse actions behind a modal
+// dialog).
+void DescribeTableControl(QWidget* control);
 // A static's text changed from `before`: read-outs announce it.
 void AnnounceTextChange(QWidget* control, const QString& before);
 

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "platform/message_box.h"
+
 namespace kv {
 
 namespace {
@@ -14,6 +16,7 @@ struct ScriptedAnswer {
 };
 std::deque<ScriptedAnswer> answers;
 std::vector<FileDialogOptions> shown;
+QString dialogFolder;
 
 // Most descriptions name their pattern already; the dialog shows it once.
 QString FilterLine(const QString& description, const QString& filterPattern) {
@@ -41,15 +44,49 @@ QString NameFilterText(const FileDialogOptions& options) {
   return FilterLine(options.filterDescription, options.filterPattern);
 }
 
+QString WithTypeExtension(const QString& typed, const FileDialogOptions& options, const QString& picked) {
+  if (!options.save || !options.moreTypes.empty() || typed.isEmpty() || picked.isEmpty()) return typed;
+  if (QFileInfo(typed).suffix().compare(picked, Qt::CaseInsensitive) == 0) return typed;
+  return typed.endsWith('.') ? typed + picked : typed + '.' + picked;
+}
+
+namespace {
+
+// The widget dialog checks for an existing file on accept: the name it checks must be the one
+// written, so the type's extension goes on before.
+class TypedFileDialog : public QFileDialog {
+ public:
+  TypedFileDialog(QWidget* owner, const FileDialogOptions& options)
+      : QFileDialog(owner, options.title), options_(options) {}
+
+ protected:
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (acceptMode() == AcceptSave && files.size() == 1 && !QFileInfo(files.front()).isDir()) {
+      const QString typed = files.front();
+      const QString written = WithTypeExtension(typed, options_, defaultSuffix());
+      if (written != typed) selectFile(written);
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  const FileDialogOptions& options_;
+};
+
+}  // namespace
+
 std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& options) {
-  shown.push_back(options);
+  FileDialogOptions opened = options;
+  if (opened.startFolder.isEmpty()) opened.startFolder = dialogFolder;
+  shown.push_back(opened);
   if (!answers.empty()) {
     const ScriptedAnswer answer = answers.front();
     answers.pop_front();
     if (answer.cancelled) return std::nullopt;
-    return answer.path;
+    return WithTypeExtension(answer.path, options, options.defaultExtension);
   }
-  QFileDialog dialog(owner, options.title);
+  TypedFileDialog dialog(owner, options);
   QStringList filters{NameFilterText(options)};
   QStringList extensions{options.defaultExtension};
   for (const auto& type : options.moreTypes) {
@@ -66,12 +103,29 @@ std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& op
   dialog.setFileMode(options.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!options.overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setOption(QFileDialog::ReadOnly, false);
+  if (!opened.startFolder.isEmpty()) dialog.setDirectory(opened.startFolder);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return QFileInfo(dialog.selectedFiles().front()).absoluteFilePath();
+  const QString chosen = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath();
+  // A dialog of the desktop's own never calls accept() above: its name gets the extension here, and
+  // the question it asked was about another file.
+  const QString written = WithTypeExtension(chosen, options, dialog.defaultSuffix());
+  if (written != chosen && options.overwritePrompt && QFileInfo::exists(written) &&
+      ShowMessageBox(
+          owner, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(written).fileName()),
+          options.title, BoxButtons::YesNo, BoxIcon::Exclamation) != IDYES)
+    return std::nullopt;
+  return written;
+}
+
+void SetFileDialogFolder(const QString& folder) {
+  dialogFolder = folder;
 }
 
 void PushFileDialogAnswer(std::optional<QString> answer) {
   answers.push_back({!answer.has_value(), answer.value_or(QString())});
+}
+void ClearFileDialogAnswers() {
+  answers.clear();
 }
 const std::vector<FileDialogOptions>& ShownFileDialogs() {
   return shown;

@@ -26,6 +26,9 @@ struct FileDialogOptions {
   bool overwritePrompt = false;
   // Further types listed after the first; picking one makes its extension the one appended.
   std::vector<FileDialogType> moreTypes;
+  // The folder the dialog opens in; empty for the project's folder (SetFileDialogFolder). The
+  // dialogs recorded by ShownFileDialogs carry the folder they opened in.
+  QString startFolder;
 };
 
 // The common dialog of one file type: an Open dialog wants a file that exists, a Save dialog asks
@@ -37,11 +40,22 @@ KVPLATFORM_EXPORT FileDialogOptions FileOptions(bool save, const QString& title,
 // The filter line the dialog shows: the description with its pattern in parentheses, once.
 KVPLATFORM_EXPORT QString NameFilterText(const FileDialogOptions& options);
 
-// The chosen full path, or nullopt on Cancel.
+// The name a save dialog of one file type writes when `typed` was typed and `picked` is the type's
+// extension: a name with another extension ("song.mid" in the project dialog) gets the type's after
+// it, as a name without one does, so the file is of the type it is saved as and opens again as one.
+// A dialog of several types answers the name as typed; its caller says which extensions it takes.
+KVPLATFORM_EXPORT QString WithTypeExtension(const QString& typed, const FileDialogOptions& options,
+                                            const QString& picked);
+
+// The chosen full path, or nullopt on Cancel. A save dialog answers a name of one of its types.
 KVPLATFORM_EXPORT std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& options);
+
+// The folder of the open project (or of the last one), where every file dialog opens.
+KVPLATFORM_EXPORT void SetFileDialogFolder(const QString& folder);
 
 // Tests: the next dialog answers this (a path, or nullopt for Cancel) without being shown.
 KVPLATFORM_EXPORT void PushFileDialogAnswer(std::optional<QString> answer);
+KVPLATFORM_EXPORT void ClearFileDialogAnswers();
 KVPLATFORM_EXPORT const std::vector<FileDialogOptions>& ShownFileDialogs();
 KVPLATFORM_EXPORT void ClearShownFileDialogs();
 

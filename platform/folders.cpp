@@ -42,6 +42,20 @@ std::string ConfigDirectory() {
   return dir.string();
 }
 
-std::string ProfilePath() { return (fs::path(ConfigDirectory()) / "KVPRO.INI").string(); }
+std::string ProfilePath() {
+  return (fs::path(ConfigDirectory()) / "KVPRO.INI").string();
+}
+
+std::string StateDirectory() {
+  if (auto env = Env("KVPRO_CONFIG_DIR"); !env.empty()) return ConfigDirectory();
+  // A relative XDG folder is invalid by the base-directory rules and stands for nothing.
+  const std::string xdg = Env("XDG_STATE_HOME");
+  const fs::path dir =
+      (!xdg.empty() && fs::path(xdg).is_absolute() ? fs::path(xdg) : fs::path(Env("HOME")) / ".local" / "state") /
+      "kvpro";
+  std::error_code ec;
+  if (fs::create_directories(dir, ec)) fs::permissions(dir, fs::perms::owner_all, ec);
+  return dir.string();
+}
 
 }  // namespace kv

@@ -15,4 +15,9 @@ std::string ConfigDirectory();
 // ConfigDirectory() + "/KVPRO.INI".
 std::string ProfilePath();
 
+// The folder of the recovery files, which belong to this user and this machine and are not
+// settings: $KVPRO_CONFIG_DIR (beside KVPRO.INI), else $XDG_STATE_HOME/kvpro, else
+// ~/.local/state/kvpro. Created when missing, readable by the user alone.
+std::string StateDirectory();
+
 }  // namespace kv

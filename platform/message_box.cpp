@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace kv {
 
@@ -14,26 +15,34 @@ std::optional<int> unscriptedAnswer;
 
 QMessageBox::Icon ToQt(BoxIcon icon) {
   switch (icon) {
-    case BoxIcon::Exclamation: return QMessageBox::Warning;
-    case BoxIcon::Question: return QMessageBox::Question;
-    case BoxIcon::Information: return QMessageBox::Information;
-    case BoxIcon::None: break;
+    case BoxIcon::Exclamation:
+      return QMessageBox::Warning;
+    case BoxIcon::Question:
+      return QMessageBox::Question;
+    case BoxIcon::Information:
+      return QMessageBox::Information;
+    case BoxIcon::None:
+      break;
   }
   return QMessageBox::NoIcon;
 }
 
 int FromQt(int button) {
   switch (button) {
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    case QMessageBox::Cancel: return IDCANCEL;
-    default: return IDOK;
+    case QMessageBox::Yes:
+      return IDYES;
+    case QMessageBox::No:
+      return IDNO;
+    case QMessageBox::Cancel:
+      return IDCANCEL;
+    default:
+      return IDOK;
   }
 }
 }  // namespace
 
 int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, BoxButtons buttons, BoxIcon icon) {
-  shown.push_back({text, caption, buttons, icon});
+  shown.push_back({text, caption, buttons, icon, {}});
   if (!answers.empty()) {
     const int a = answers.front();
     answers.pop_front();
@@ -43,9 +52,15 @@ int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, 
 
   QMessageBox box(ToQt(icon), caption, text, QMessageBox::NoButton, owner ? owner : QApplication::activeWindow());
   switch (buttons) {
-    case BoxButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-    case BoxButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case BoxButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case BoxButtons::Ok:
+      box.setStandardButtons(QMessageBox::Ok);
+      break;
+    case BoxButtons::OkCancel:
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      break;
+    case BoxButtons::YesNo:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      break;
     case BoxButtons::YesNoCancel:
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       break;
@@ -56,9 +71,39 @@ int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, 
   return FromQt(result);
 }
 
-const std::vector<ShownMessageBox>& ShownMessageBoxes() { return shown; }
-void ClearShownMessageBoxes() { shown.clear(); }
-void PushMessageBoxAnswer(int answer) { answers.push_back(answer); }
-void SetUnscriptedMessageBoxAnswer(std::optional<int> answer) { unscriptedAnswer = answer; }
+int ShowQuestionBox(QWidget* owner, const QString& text, const QString& caption, const std::array<QString, 3>& labels) {
+  shown.push_back({text, caption, BoxButtons::YesNoCancel, BoxIcon::Question, {labels.begin(), labels.end()}});
+  if (!answers.empty()) {
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  if (unscriptedAnswer) return *unscriptedAnswer;
+
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton,
+                  owner ? owner : QApplication::activeWindow());
+  QPushButton* yes = box.addButton(labels[0], QMessageBox::AcceptRole);
+  QPushButton* no = box.addButton(labels[1], QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(labels[2], QMessageBox::RejectRole);
+  box.setDefaultButton(yes);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == yes) return IDYES;
+  if (box.clickedButton() == no) return IDNO;
+  return IDCANCEL;
+}
+
+const std::vector<ShownMessageBox>& ShownMessageBoxes() {
+  return shown;
+}
+void ClearShownMessageBoxes() {
+  shown.clear();
+}
+void PushMessageBoxAnswer(int answer) {
+  answers.push_back(answer);
+}
+void SetUnscriptedMessageBoxAnswer(std::optional<int> answer) {
+  unscriptedAnswer = answer;
+}
 
 }  // namespace kv

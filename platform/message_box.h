@@ -2,6 +2,7 @@
 // script and read back the texts shown.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -17,14 +18,21 @@ inline constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
 enum class BoxButtons { Ok, YesNo, YesNoCancel, OkCancel };
 enum class BoxIcon { None, Exclamation, Question, Information };
 
-KVPLATFORM_EXPORT int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
-                                     BoxButtons buttons, BoxIcon icon);
+KVPLATFORM_EXPORT int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, BoxButtons buttons,
+                                     BoxIcon icon);
+
+// A question whose three buttons say what they do: `labels` name the buttons that answer IDYES,
+// IDNO and IDCANCEL, in that order (Esc answers IDCANCEL). Scripted answers and the record of shown
+// boxes work as for the other boxes.
+KVPLATFORM_EXPORT int ShowQuestionBox(QWidget* owner, const QString& text, const QString& caption,
+                                      const std::array<QString, 3>& labels);
 
 struct ShownMessageBox {
   QString text;
   QString caption;
   BoxButtons buttons;
   BoxIcon icon;
+  std::vector<QString> labels;  // a question box's own button texts; empty for the standard buttons
 };
 
 // Every box shown (or answered by script) since the last clear.

@@ -5,11 +5,11 @@ set -euo pipefail
 packages=(
   build-essential binutils cmake ninja-build pkg-config clang-format groff-base mandoc midicsv
   qt6-base-dev libgl-dev
-  librtmidi-dev jackd2 libjack-jackd2-dev
+  librtmidi-dev jackd2 libjack-jackd2-dev liblo-dev liblo-tools
   libfluidsynth-dev fluidsynth timgm6mb-soundfont libsndfile1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
-  desktop-file-utils libxml2-utils shared-mime-info
+  desktop-file-utils libxml2-utils shared-mime-info appstream
   python3 python3-mido
   at-spi2-core dbus python3-pyatspi
   pipewire pipewire-pulse pipewire-jack wireplumber libpulse-dev

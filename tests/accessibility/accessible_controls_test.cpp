@@ -64,7 +64,10 @@ TEST_F(Accessible, APictureButtonReportsPushedGreyedAndDefaultAndPressesThroughI
   EXPECT_FALSE(iface->state().pressed);
   EXPECT_FALSE(iface->state().defaultButton);
 
+  // The press returns before the click: a click that opens a dialog must not hold the caller.
   actions->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(parent.received.empty());
+  QCoreApplication::processEvents();
   ASSERT_EQ(parent.received.size(), 1u);
   EXPECT_EQ(CommandId(parent.received[0]), 5);
 
@@ -79,6 +82,7 @@ TEST_F(Accessible, APictureButtonReportsPushedGreyedAndDefaultAndPressesThroughI
   EXPECT_TRUE(iface->state().disabled);
   EXPECT_FALSE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
   actions->doAction(QAccessibleActionInterface::pressAction());
+  QCoreApplication::processEvents();
   EXPECT_EQ(parent.received.size(), 1u);
 }
 

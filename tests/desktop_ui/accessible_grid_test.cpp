@@ -245,7 +245,10 @@ TEST_F(AccessibleGrid, TheCellsPressActionTogglesItAndSetFocusMovesTheFocus) {
   QAccessibleActionInterface* actions = cell->actionInterface();
   ASSERT_NE(actions, nullptr);
   ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  // The press returns first and the click follows: with the generator waiting, it opens a dialog.
   actions->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(doc().store.Get(0, 4, 9), 0);
+  QCoreApplication::processEvents();
   EXPECT_EQ(doc().store.Get(0, 4, 9), 127);
   EXPECT_TRUE(cell->state().checked);
   actions->doAction(QAccessibleActionInterface::setFocusAction());

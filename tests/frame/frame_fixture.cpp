@@ -17,6 +17,7 @@ void FrameFixture::SetUp() {
   ASSERT_TRUE(kv::LoadButtonLibrary());
   kv::ClearShownMessageBoxes();
   kv::ClearShownFileDialogs();
+  kv::ClearFileDialogAnswers();
   kv::ClearDialogActions();
   kv::SetUnscriptedMessageBoxAnswer(kv::IDNO);
   doc_ = std::make_unique<kv::Document>();

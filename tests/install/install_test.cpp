@@ -146,6 +146,7 @@ TEST_F(InstalledTree, EveryFileLandsInItsStandardPlace) {
       {"share/kvpro/help/index.html", false, 0},
       {"share/applications/kvpro.desktop", false, 0},
       {"share/mime/packages/kvpro.xml", false, 0},
+      {"share/metainfo/org.kelvorama.kvpro.metainfo.xml", false, 0},
       {"share/icons/hicolor/32x32/apps/kvpro.png", false, 32},
       {"share/icons/hicolor/64x64/apps/kvpro.png", false, 64},
       {"share/icons/hicolor/32x32/mimetypes/application-x-kvpro-project.png", false, 32},
@@ -224,6 +225,45 @@ TEST_F(InstalledTree, MenuEntryAndMimePackagePassTheDesktopsCheckers) {
   ASSERT_TRUE(keys.count("MimeType"));
   for (const char* type : {"application/x-kvpro-project;", "audio/midi;"})
     EXPECT_NE(keys.at("MimeType").find(type), std::string::npos) << type;
+}
+
+TEST_F(InstalledTree, SessionManagersFindTheProgramInItsMenuEntry) {
+  const auto keys = DesktopEntry(At("share/applications/kvpro.desktop"));
+  EXPECT_EQ(keys.count("X-NSM-Capable") ? keys.at("X-NSM-Capable") : "", "true");
+  EXPECT_EQ(keys.count("X-NSM-Exec") ? keys.at("X-NSM-Exec") : "", "kvpro");
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(At("bin/kvpro"))).isExecutable());
+}
+
+TEST_F(InstalledTree, TheMetainfoPassesAppStreamsCheckAndNamesTheMenuEntry) {
+  const std::string metainfo = At("share/metainfo/org.kelvorama.kvpro.metainfo.xml");
+  if (!QFileInfo::exists("/usr/bin/appstreamcli"))
+    GTEST_FAIL() << "no appstreamcli here (make test installs appstream)";
+  const ProcessRun check =
+      Start("appstreamcli", {"validate", "--no-net", "--pedantic", QString::fromStdString(metainfo)});
+  EXPECT_EQ(check.exitCode, 0) << (check.out + check.err).toStdString();
+
+  QFile file(QString::fromStdString(metainfo));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QXmlStreamReader xml(&file);
+  std::map<std::string, std::string> text;  // element name: its text, the first of each
+  std::string launchable;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    const std::string name = xml.name().toString().toStdString();
+    if (name == "launchable") launchable = xml.attributes().value("type").toString().toStdString();
+    if (name == "content_rating" || name == "release" || name == "screenshot") text.emplace(name, "");
+    if (name == "id" || name == "name" || name == "summary" || name == "category" || name == "launchable")
+      text.emplace(name, xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed().toStdString());
+  }
+  ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_EQ(text["id"], "org.kelvorama.kvpro");
+  EXPECT_EQ(text["name"], "Kelvorama Professional");
+  EXPECT_FALSE(text["summary"].empty());
+  EXPECT_EQ(text["category"], "AudioVideo");
+  EXPECT_EQ(launchable, "desktop-id");
+  EXPECT_EQ(text["launchable"], "kvpro.desktop");
+  EXPECT_TRUE(fs::is_regular_file(At("share/applications/" + text["launchable"])));
+  for (const char* element : {"content_rating", "release", "screenshot"}) EXPECT_TRUE(text.count(element)) << element;
 }
 
 TEST_F(InstalledTree, TheMimeDatabaseOfThePrefixKnowsAProjectByContentAndByName) {

@@ -130,6 +130,45 @@ TEST_F(KitUiFixture, SaveAsNewAndOpenBringTheDocumentBackThroughTheDialogs) {
   EXPECT_EQ(doc().KitName(), "standard");
 }
 
+TEST_F(KitUiFixture, SaveAsWithAnotherExtensionWritesAProjectThatOpensAgain) {
+  doc().store.Set(0, 3, 5, 90);
+  doc().modified = true;
+  const struct {
+    const char* typed;
+    const char* written;
+  } cases[] = {{"x.mid", "x.mid.kvp"}, {"take.", "take.kvp"}, {"Loud.KVP", "Loud.KVP"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    PushFileDialogAnswer(QString::fromStdString(dir_.File(c.typed)));
+    frame().DispatchCommand(cmd::FileSaveAs);
+    EXPECT_EQ(doc().currentFilePath, dir_.File(c.written));
+    EXPECT_EQ(Bytes(dir_.File(c.written)), EncodeProjectFile(doc()));
+    // Open takes it back: it has the extension Open asks for.
+    doc().store.Set(0, 3, 5, 0);
+    PushFileDialogAnswer(QString::fromStdString(dir_.File(c.written)));
+    frame().DispatchCommand(cmd::FileOpen);
+    EXPECT_TRUE(ShownTexts().empty());
+    EXPECT_EQ(doc().store.Get(0, 3, 5), 90);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("x.mid")));
+}
+
+TEST_F(KitUiFixture, FileDialogsOpenInTheProjectsFolder) {
+  const std::filesystem::path folder = std::filesystem::path(dir_.path()) / "songs";
+  std::filesystem::create_directories(folder);
+  PushFileDialogAnswer(QString::fromStdString((folder / "groove.kvp").string()));
+  frame().DispatchCommand(cmd::FileSaveAs);
+  // Every dialog afterwards, the kit window's too, starts where the project is.
+  PushFileDialogAnswer(std::nullopt);
+  SendCommand(kitWindow(), kKitLoadButton);
+  PushFileDialogAnswer(std::nullopt);
+  frame().DispatchCommand(cmd::FileOpen);
+  ASSERT_EQ(ShownFileDialogs().size(), 3u);
+  for (std::size_t i = 1; i < 3; ++i)
+    EXPECT_EQ(ShownFileDialogs()[i].startFolder.toStdString(), folder.string())
+        << ShownFileDialogs()[i].title.toStdString();
+}
+
 TEST_F(KitUiFixture, TheSaveChangesQuestionGoesOnOnlyWhenTheDocumentIsSafe) {
   struct Case {
     const char* name;

@@ -2,6 +2,7 @@
 // the "To:" choices, conversion files, OK and Cancel.
 #include <filesystem>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -124,6 +125,37 @@ TEST_F(ConversionFixture, OkBeforeAnyDestinationShowsMessage29AndCancelChangesNo
   EXPECT_EQ(Pattern(0), p0);
   EXPECT_EQ(doc().kit.Encode(), kitBefore);
   EXPECT_FALSE(doc().modified);
+}
+
+TEST_F(ConversionFixture, TheFromFieldShowsTheRowJustClicked) {
+  RunDialog([this](TemplateDialog& d) {
+    auto* list = qobject_cast<QListWidget*>(d.Item(kConversionList));
+    ASSERT_NE(list, nullptr);
+    // The mouse moves the current row before the selection; the field must follow the click itself.
+    for (const int row : {2, 9, 0}) {
+      list->scrollToItem(list->item(row));
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+      EXPECT_EQ(d.ItemText(kConversionFromField), QString::fromStdString(doc().kit.Name(row))) << row;
+    }
+    // The keys move the selection first.
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(d.ItemText(kConversionFromField), QString::fromStdString(doc().kit.Name(1)));
+    d.Command(2);
+  });
+}
+
+TEST_F(ConversionFixture, OkPressedThroughItsActionReturnsBeforeTheMessageItShows) {
+  RunDialog([](TemplateDialog& d) {
+    QAccessibleInterface* ok = QAccessible::queryAccessibleInterface(d.Item(1));
+    ASSERT_TRUE(ok && ok->actionInterface());
+    // A screen reader's press must not wait for the message box that the click opens.
+    ok->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(ShownTexts().empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ShownTexts(), std::vector<QString>{"No conversion Drum Kit has been assigned."});
+    EXPECT_TRUE(d.isVisible());
+    d.Command(2);
+  });
 }
 
 TEST_F(ConversionFixture, NewThenOkKeepsThePatternsAndTakesTheDestinationKit) {

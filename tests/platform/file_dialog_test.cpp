@@ -1,10 +1,15 @@
 // The real Save dialog with several file types: the type picked decides the extension a typed
 // name without one receives.
+#include <fstream>
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -49,6 +54,80 @@ TEST(FileDialog, ATypedNameGetsTheExtensionOfTheTypePicked) {
     ASSERT_TRUE(path);
     EXPECT_EQ(path->toStdString(), dir.File(c.saved));
   }
+}
+
+// The dialog as a user answers it: a name typed into its field, then Enter; once, for the dialog of
+// the type `typed` is saved as.
+void TypeIntoNextFileDialog(const QString& folder, const QString& typed) {
+  QTimer::singleShot(0, [folder, typed] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (!dialog || !dialog->isVisible()) continue;
+      if (!folder.isEmpty()) dialog->setDirectory(folder);
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (!name) {
+        dialog->reject();
+        return;
+      }
+      name->setFocus();
+      name->setText(typed);
+      QTest::keyClick(name, Qt::Key_Return);
+      return;
+    }
+  });
+}
+
+TEST(FileDialog, ASaveDialogOfOneTypeWritesANameOfItsType) {
+  kvtest::TempDir dir;
+  const kv::FileDialogOptions options = kv::FileOptions(true, "Save As File", "Kelvorama files (*.kvp) ", "kvp");
+  for (const auto& [typed, written] :
+       {std::pair{"x.mid", "x.mid.kvp"}, std::pair{"song", "song.kvp"}, std::pair{"Old.KVP", "Old.KVP"}}) {
+    SCOPED_TRACE(typed);
+    TypeIntoNextFileDialog(QString::fromStdString(dir.path()), typed);
+    const auto path = kv::RunFileDialog(nullptr, options);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->toStdString(), dir.File(written));
+  }
+}
+
+TEST(FileDialog, TheOverwriteQuestionIsAboutTheFileWritten) {
+  kvtest::TempDir dir;
+  // "x.mid" exists and is never touched; "x.mid.kvp" exists and is the file the question is about.
+  for (const char* name : {"x.mid", "x.mid.kvp"}) std::ofstream(dir.File(name)) << "old";
+  const kv::FileDialogOptions options = kv::FileOptions(true, "Save As File", "Kelvorama files (*.kvp) ", "kvp");
+  QString asked;
+  TypeIntoNextFileDialog(QString::fromStdString(dir.path()), "x.mid");
+  // Whenever the question comes: No to it, then Cancel to the dialog.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    poll.stop();
+    asked = box->text();
+    box->button(QMessageBox::No)->click();
+    QTimer::singleShot(0, [] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+  });
+  poll.start(20);
+  EXPECT_FALSE(kv::RunFileDialog(nullptr, options));
+  EXPECT_TRUE(asked.contains("x.mid.kvp")) << asked.toStdString();
+}
+
+TEST(FileDialog, ADialogOpensInTheProjectsFolderUnlessToldOtherwise) {
+  kvtest::TempDir dir;
+  const QString project = QString::fromStdString(dir.path());
+  kv::SetFileDialogFolder(project);
+  QString openedIn;
+  QTimer::singleShot(0, [&] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      openedIn = dialog->directory().absolutePath();
+      dialog->reject();
+    }
+  });
+  EXPECT_FALSE(kv::RunFileDialog(nullptr, kv::FileOptions(false, "Open a File", "Kelvorama files ", "kvp")));
+  EXPECT_EQ(openedIn, QDir(project).absolutePath());
+  kv::SetFileDialogFolder(QString());
 }
 
 }  // namespace
