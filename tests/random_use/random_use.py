@@ -51,7 +51,7 @@ class Run:
         files = os.path.join(session, "files")
         os.makedirs(files, exist_ok=True)
         self.editor = Editor(args.kvpro, session, files)
-        self.files = SavedFiles(files, args.reader)
+        self.files = SavedFiles(files, args.reader, self.editor.config)
         self.bus = BusCalls()
         self.chooser = Chooser(random.Random(seed), self.files)
         self.performer = Performer(self.bus, self.files)
@@ -74,6 +74,10 @@ class Run:
             if frame is not None and find(frame, "table", "Pattern #1  - Untitled") is not None:
                 self.app = app
                 pump(0.5)
+                return
+            if app is not None and Scene(app).dialog() is not None:
+                # A question before the first window (the autosave's recovery): the run answers it.
+                self.app = app
                 return
             pump(0.3)
         raise Failure("the editor did not appear on the bus within %d s" % self.args.start_seconds)
@@ -117,8 +121,8 @@ class Run:
         self.check_editor()
         if not self.editor.running():
             return
-        frame = self.frame()
-        ping = self.bus.ping(frame, self.args.hang_seconds) if frame is not None else None
+        # The frame answers from the window's thread; before it exists, the application's root does.
+        ping = self.bus.ping(self.frame() or self.app, self.args.hang_seconds)
         if ping is None:
             self.check_editor()
             if not desktop_input.visible_windows(self.editor.process.pid):
@@ -258,7 +262,7 @@ class Run:
         kinds = collections.Counter(e["do"] + (" " + e["action"] if e["do"] == "bus" else "") for e in self.log)
         outcomes = collections.Counter(e.get("outcome", "") for e in self.log)
         checked = self.files.checked
-        rewritten = collections.Counter(name for _, name, _, _, _ in checked)
+        rewritten = collections.Counter(name for _, name, _, _, _ in checked if not name.startswith("autosave "))
         opened = [e["opens"] for e in self.log if e.get("opens") and e.get("outcome") == "done"]
         projects = [said for _, _, kind, ok, said in checked if kind == "project" and ok]
         return {
@@ -270,7 +274,8 @@ class Run:
             "outcomes": dict(outcomes.most_common()),
             "editor starts": self.editor.starts,
             "files read back": len(checked),
-            "files by kind": dict(collections.Counter(kind for _, _, kind, _, _ in checked)),
+            "files by kind": dict(collections.Counter("autosave copy" if name.startswith("autosave ") else kind
+                                                      for _, name, kind, _, _ in checked)),
             "files saved again": sum(n - 1 for n in rewritten.values()),
             "files opened": len(opened),
             "most hits in a saved project": max(projects, key=hits_in, default=""),

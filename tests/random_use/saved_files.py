@@ -1,5 +1,6 @@
-"""Every file the editor writes into the run's folder is read back with the program's own readers
-(read_saved_file): a file the program saved and cannot read again is a fault."""
+"""Every file the editor writes into the run's folder, and every copy its autosave keeps beside its
+settings, is read back with the program's own readers (read_saved_file): a file the program saved
+and cannot read again is a fault."""
 import os
 import subprocess
 
@@ -13,11 +14,20 @@ def is_temporary(name):
     return name.startswith(".~") and name.endswith(".tmp")
 
 
+def stamp_of(path):
+    try:
+        st = os.stat(path)
+    except FileNotFoundError:
+        return None
+    return (st.st_mtime_ns, st.st_size)
+
+
 class SavedFiles:
-    def __init__(self, folder, reader):
+    def __init__(self, folder, reader, recovery_folder):
         self.folder = folder
         self.reader = reader
-        self.seen = {}  # name -> (mtime_ns, size)
+        self.recovery_folder = recovery_folder
+        self.seen = {}  # path -> (mtime_ns, size)
         self.kind_of_name = {}  # the kind of the save dialog a name was typed into
         self.checked = []  # (action number, name, kind, ok, what the reader said)
 
@@ -47,24 +57,32 @@ class SavedFiles:
                 return kind
         return KIND_OF_EXTENSION.get(os.path.splitext(name)[1].lower(), "unknown")
 
+    def written(self):
+        """(path, name to report, kind) of every finished file the editor wrote."""
+        out = [(os.path.join(self.folder, n), n, self.kind(n)) for n in self.names()]
+        if os.path.isdir(self.recovery_folder):
+            out += [(os.path.join(self.recovery_folder, n), "autosave " + n, "project")
+                    for n in sorted(os.listdir(self.recovery_folder)) if n.startswith("recovery-") and n.endswith(".kvp")]
+        return out
+
     def check_new(self, action_number):
         """Reads back each file written or rewritten since the last call; answers the failures."""
         failures = []
-        for name in self.names():
-            path = os.path.join(self.folder, name)
-            try:
-                st = os.stat(path)
-            except FileNotFoundError:
+        for path, name, kind in self.written():
+            stamp = stamp_of(path)
+            if stamp is None or self.seen.get(path) == stamp:
                 continue
-            stamp = (st.st_mtime_ns, st.st_size)
-            if self.seen.get(name) == stamp:
-                continue
-            self.seen[name] = stamp
-            kind = self.kind(name)
             result = subprocess.run([self.reader, kind, path], capture_output=True, text=True, timeout=120)
+            if stamp_of(path) != stamp:
+                continue  # replaced or removed while it was read (the autosave's copies come and go): next time
+            self.seen[path] = stamp
             said = (result.stdout + result.stderr).strip()
             ok = result.returncode == 0
             self.checked.append((action_number, name, kind, ok, said))
             if not ok:
                 failures.append("saved file %s (%s) does not read back: %s" % (name, kind, said))
+        damaged = os.path.join(self.recovery_folder, "damaged")
+        if os.path.isdir(damaged) and os.listdir(damaged):
+            failures.append("the editor set its own autosave copies aside as unreadable: %s"
+                            % ", ".join(sorted(os.listdir(damaged))))
         return failures
