@@ -10,7 +10,8 @@ set -euo pipefail
 
 if [[ "${1:-}" != --inside ]]; then
   [[ $# -ge 2 ]] || { echo "usage: $0 KVPRO CLIENT.py [ARGS...]" >&2; exit 64; }
-  for tool in dbus-run-session Xvfb /usr/libexec/at-spi-bus-launcher ${KV_WINDOW_MANAGER:+"$KV_WINDOW_MANAGER" xprop}; do
+  needed=(dbus-run-session Xvfb /usr/libexec/at-spi-bus-launcher ${KV_WINDOW_MANAGER:+"$KV_WINDOW_MANAGER" xprop})
+  for tool in "${needed[@]}"; do
     command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool (run make test to install it)" >&2; exit 1; }
   done
   exec timeout -k 5 "${KV_BUS_TIMEOUT:-150}" dbus-run-session -- bash "$0" --inside "$@"

@@ -81,7 +81,8 @@ class Performer:
             names = action_names(target)
             if action["action"] not in names:
                 return "no action %s" % action["action"]
-            self.bus.do_action(target, names.index(action["action"]), "%s %s" % (target.getRoleName(), action["action"]))
+            what = "%s %s" % (target.getRoleName(), action["action"])
+            self.bus.do_action(target, names.index(action["action"]), what)
             return "sent"
         if do == "read":
             return "read %d nodes" % read_tree(target)

@@ -4,7 +4,7 @@ and answered, and now and then what a person does not do (a screen reader's acti
 modal dialog, a window dragged to the edge, a name the file type does not expect)."""
 import os
 
-from bus_client import action_names, children, role
+from bus_client import children, role
 from saved_files import KIND_OF_EXTENSION
 from scene import rect, safe_states, walk_controls
 
@@ -337,7 +337,8 @@ class Chooser:
                  and c.name.strip() and visible(c)]
         how = weighted(self.rng, [(12, "click"), (2, "bus"), (4, "key"), (1, "away")])
         if how == "key" or not items:
-            return {"do": "key", "keys": self.rng.choice(["Down", "Up", "Return", "Escape", "Right", "Left", "Down Return"])}
+            keys = ["Down", "Up", "Return", "Escape", "Right", "Left", "Down Return"]
+            return {"do": "key", "keys": self.rng.choice(keys)}
         if how == "away":
             return {"do": "click", "target": {"in": ["frame"]}, "at": [0.9, 0.9]}
         item = self.rng.choice(items)

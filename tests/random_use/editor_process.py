@@ -28,7 +28,8 @@ def sanitizer_options(env):
     return {
         "ASAN_OPTIONS": asan,
         "UBSAN_OPTIONS": env.get("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1"),
-        "LSAN_OPTIONS": env.get("LSAN_OPTIONS", "suppressions=%s:print_suppressions=0" % os.path.normpath(suppressions)),
+        "LSAN_OPTIONS": env.get("LSAN_OPTIONS",
+                                "suppressions=%s:print_suppressions=0" % os.path.normpath(suppressions)),
     }
 
 

@@ -61,8 +61,9 @@ class SavedFiles:
         """(path, name to report, kind) of every finished file the editor wrote."""
         out = [(os.path.join(self.folder, n), n, self.kind(n)) for n in self.names()]
         if os.path.isdir(self.recovery_folder):
-            out += [(os.path.join(self.recovery_folder, n), "autosave " + n, "project")
-                    for n in sorted(os.listdir(self.recovery_folder)) if n.startswith("recovery-") and n.endswith(".kvp")]
+            copies = [n for n in sorted(os.listdir(self.recovery_folder))
+                      if n.startswith("recovery-") and n.endswith(".kvp")]
+            out += [(os.path.join(self.recovery_folder, n), "autosave " + n, "project") for n in copies]
         return out
 
     def check_new(self, action_number):
