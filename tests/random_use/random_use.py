@@ -321,7 +321,7 @@ def main():
     parser.add_argument("--seeds", type=int, nargs="+", default=[1])
     parser.add_argument("--minutes", type=float, default=1.0, help="per seed")
     parser.add_argument("--actions", type=int, default=0, help="stop each seed after this many actions")
-    parser.add_argument("--replay", help="the report of a run (seed-N.json) whose action list to repeat")
+    parser.add_argument("--replay", nargs="+", help="reports of runs (seed-N.json) whose action lists to repeat")
     parser.add_argument("--report", default=".", help="where seed-N.json goes")
     parser.add_argument("--screenshots", type=int, default=0, help="a picture of the screen every N actions")
     parser.add_argument("--hang-seconds", type=float, default=15)
@@ -332,10 +332,12 @@ def main():
     # Calls that read the tree: bounded, so a program that stops answering cannot stop the driver.
     Atspi.set_timeout(int(args.hang_seconds * 1000), int(args.start_seconds * 1000))
     if args.replay:
-        with open(args.replay) as f:
-            recorded = json.load(f)
         args.minutes = 24 * 60
-        runs = [(recorded["seed"], recorded["action list"])]
+        runs = []
+        for path in args.replay:
+            with open(path) as f:
+                recorded = json.load(f)
+            runs.append((recorded["seed"], recorded["action list"]))
     else:
         runs = [(seed, None) for seed in args.seeds]
     failed = 0
