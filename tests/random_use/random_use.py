@@ -23,14 +23,14 @@ import gi  # noqa: E402
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-from actions import Performer  # noqa: E402
+from actions import SCREEN, Performer  # noqa: E402
 from bus_calls import BusCalls  # noqa: E402
 from bus_client import editor_application, editor_frame, find, pump  # noqa: E402
 from chooser import Chooser  # noqa: E402
 import desktop_input  # noqa: E402
 from editor_process import Editor  # noqa: E402
 from saved_files import SavedFiles  # noqa: E402
-from scene import Scene, walk_controls  # noqa: E402
+from scene import DIALOG_ROLES, Scene, rect, walk_controls  # noqa: E402
 from screenshot import save_screen  # noqa: E402
 
 # Qt's own menu items run their command inside the bus call (a modal dialog holds the answer until
@@ -143,9 +143,22 @@ class Run:
             if call.what not in QT_BLOCKING_ACTIONS:
                 raise Failure("a bus action (%s) has held its caller for more than %d s"
                               % (call.what, self.args.hang_seconds))
+        self.check_dialogs_on_screen()
         problems = self.files.check_new(entry["n"])
         if problems:
             raise Failure("; ".join(problems))
+
+    def check_dialogs_on_screen(self):
+        """A dialog that reaches past the screen keeps controls from the user (and Esc may be the
+        only other way out)."""
+        for acc, r, name in Scene(self.app).dialogs():
+            where = rect(acc)
+            if r not in DIALOG_ROLES or where is None or where[2] <= 0:
+                continue
+            x, y, w, h = where
+            if x < 0 or y < 0 or x + w > SCREEN[0] or y + h > SCREEN[1]:
+                raise Failure("the %s %r reaches past the %dx%d screen: x %d, y %d, %d x %d"
+                              % (r, name, SCREEN[0], SCREEN[1], x, y, w, h))
 
     def check_editor(self):
         self.editor.read_output()
