@@ -1,8 +1,9 @@
 """Random use of the editor through the mouse, the keys and the accessibility bus, seeded, with
 every saved file read back. A run fails on a crash, a sanitizer report, a program that stops
-answering for longer than the hang limit, a bus action of ours that holds its caller as long, and a
-saved file that does not read back. A failure prints the seed and the action list; --replay runs
-that list again, and the same seed chooses the same actions again.
+answering for longer than the hang limit, a bus action of ours that holds its caller as long, a
+dialog that reaches past the screen, and a saved file that does not read back. A failure prints the
+seed and the action list; --replay runs that list again, and the same seed chooses the same actions
+again as long as the editor shows the same windows.
 
 Runs inside run_on_bus.sh (KV_CLIENT_STARTS_EDITOR=1, KV_WINDOW_MANAGER=openbox): see
 random_use.sh."""
