@@ -1,11 +1,13 @@
 #include "app/control_bar.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QPainter>
 
 #include <span>
 
+#include "platform/classic_look.h"
 #include "platform/controls.h"
 #include "platform/controls_accessible.h"
 #include "platform/fonts.h"
@@ -72,14 +74,14 @@ struct LoudnessButton {
 // In the order the pattern window asks them.
 constexpr LoudnessButton kLoudnessButtons[] = {{130, 30}, {160, 60}, {190, 90}, {127, 127}};
 
-int RowY(Row row) {
+int RowY(Row row, int barHeight) {
   switch (row) {
     case Row::Top:
       return 1;
     case Row::Middle:
-      return kControlBarHeight / 2;
+      return barHeight / 2;
     case Row::Quarter:
-      return kControlBarHeight / 4;
+      return barHeight / 4;
   }
   return 1;
 }
@@ -87,38 +89,41 @@ int RowY(Row row) {
 }  // namespace
 
 ControlBar::ControlBar(Document& doc, LayoutUnits u, QWidget* frame, QWidget* parent)
-    : QWidget(parent), doc_(doc), frame_(frame) {
+    : QWidget(parent), doc_(doc), frame_(frame), height_(ControlBarHeight(u)) {
   SetWindowClass(this, "classControlBar");
   setObjectName("ControlBar");
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(192, 192, 192));
-  pal.setColor(QPalette::WindowText, Qt::black);
-  pal.setColor(QPalette::ButtonText, Qt::black);
-  setPalette(pal);
+  ApplyClassicLook(this);
 
   for (const auto& row : kPictureButtons) CreateControl(this, row, u.unitX, u.unitY);
   for (const auto& d : kButtonDescriptions)
     if (QWidget* button = FindControl(this, d.id)) button->setAccessibleDescription(QString::fromLatin1(d.text));
-  const QFont bold = OldPixelFont("Helv", 10, true);
+  // The old bold "Helv" of height 6 was the raster face's smallest; 5 units keeps its place in the
+  // rows at every font.
+  const QFont bold = OldPixelFont("Helv", 5 * u.unitY, true);
   const auto createFields = [&](QWidget* parent, std::span<const FieldRow> fields, int left) {
     for (const auto& f : fields) {
       const ControlRow& c = f.control;
-      const QRect pixels((c.x - left) * u.unitX, RowY(f.row), c.width * u.unitX, c.height * u.unitY);
+      const QRect pixels((c.x - left) * u.unitX, RowY(f.row, height_), c.width * u.unitX, c.height * u.unitY);
       QWidget* w = CreateControlAt(parent, c, pixels);
       if (!w) continue;
       w->setFont(bold);
-      w->setPalette(pal);
     }
   };
   createFields(this, kFields, 0);
-  QWidget* loudness = CreateControlGroup(
-      this, "Loudness", QRect(kLoudnessLeft * u.unitX, 0, kLoudnessWidth * u.unitX, kControlBarHeight));
+  QWidget* loudness =
+      CreateControlGroup(this, "Loudness", QRect(kLoudnessLeft * u.unitX, 0, kLoudnessWidth * u.unitX, height_));
   createFields(loudness, kLoudnessFields, kLoudnessLeft);
   DescribeControls();
-  // The old drop-down list drew its number and arrow inside 20 units: keep the padding small.
+  // A choice is the document's loudness at once: the bar shows Loudness again whenever it paints,
+  // and the next hit drawn takes it.
+  for (const auto& b : kLoudnessButtons)
+    if (auto* button = qobject_cast<QAbstractButton*>(FindControl(this, b.id)))
+      connect(button, &QAbstractButton::toggled, this, [this, loudness = b.loudness](bool checked) {
+        if (checked) doc_.loudness = static_cast<std::int16_t>(loudness);
+      });
+  // The list's box stands in the top row, clear of the tempo field's border below it.
   if (QWidget* list = FindControl(this, kChannelList))
-    list->setStyleSheet("QComboBox { padding: 0px 1px 0px 3px; } QComboBox::drop-down { width: 11px; }");
+    list->setFixedHeight(RowY(Row::Middle, height_) - RowY(Row::Top, height_) - 1);
   ShowPlayIcon("AA_1");
   SyncFields();
 }
@@ -216,13 +221,13 @@ void ControlBar::paintEvent(QPaintEvent*) {
   SyncFields();
   QPainter p(this);
   const int w = width(), h = height();
-  p.fillRect(rect(), QColor(192, 192, 192));
+  p.fillRect(rect(), kClassicGrey);
   p.setPen(Qt::black);
   p.drawLine(0, h - 1, w, h - 1);
   p.setPen(Qt::white);
   p.drawLine(0, h - 2, 0, 0);
   p.drawLine(0, 0, w, 0);
-  p.setPen(QColor(192, 192, 192));
+  p.setPen(kClassicGrey);
   p.drawLine(w, 0, w, h - 2);
   p.drawLine(w, h - 2, 0, h - 2);
 }

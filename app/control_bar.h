@@ -31,6 +31,8 @@ class ControlBar : public QWidget {
   int CheckedLoudness(int fallback) const;
   // The channel list's selected index + 1.
   int SelectedChannel() const;
+  // ControlBarHeight for the layout units it was made with.
+  int BarHeight() const { return height_; }
 
  protected:
   bool event(QEvent* e) override;
@@ -44,6 +46,7 @@ class ControlBar : public QWidget {
 
   Document& doc_;
   QWidget* frame_;
+  int height_;
   // The channel the list was last set to: a paint shows MidiChannel again only when it changed, so a
   // choice whose command is still on its way to the frame is not undone by a paint.
   int shownChannel_ = -1;

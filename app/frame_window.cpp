@@ -19,13 +19,16 @@
 #include "document/undo_history.h"
 #include "engine/engine_api.h"
 #include "pattern/pattern_window.h"
+#include "pattern/playback.h"
 #include "pattern/record_hit.h"
+#include "platform/classic_look.h"
 #include "platform/file_dialog.h"
 #include "platform/folders.h"
 #include "platform/fonts.h"
 #include "platform/mdi_accessible.h"
 #include "platform/pictures.h"
 #include "platform/window_messages.h"
+#include "song/song_window.h"
 
 namespace kv {
 
@@ -54,9 +57,11 @@ FrameWindow::FrameWindow(Document& doc) : doc_(doc) {
 
   auto* client = new QWidget(this);
   setCentralWidget(client);
+  // The bar and every MDI child keep the classic look; the menus follow the desktop.
+  client->setPalette(ClassicPalette());
   mdiClient_ = new QMdiArea(client);
   mdiClient_->setObjectName("mdiclient");
-  mdiClient_->setBackground(QApplication::palette().color(QPalette::Dark));
+  mdiClient_->setBackground(kClassicWorkspace);
   const QFontMetrics metrics(mdiClient_->font());
   units_ = LayoutUnitsFor(AverageCharWidth(metrics), metrics.height());
   connect(mdiClient_, &QMdiArea::subWindowActivated, this, &FrameWindow::OnMdiActivated);
@@ -276,9 +281,9 @@ void FrameWindow::SendToToolWindow(QWidget* window, int command) {
 
 void FrameWindow::LayoutChildren() {
   QWidget* client = centralWidget();
-  const int w = client->width(), h = client->height();
-  mdiClient_->setGeometry(0, kControlBarHeight, w, std::max(0, h - kControlBarHeight));
-  controlBar_->setGeometry(0, 0, w, kControlBarHeight);
+  const int w = client->width(), h = client->height(), barHeight = controlBar_->BarHeight();
+  mdiClient_->setGeometry(0, barHeight, w, std::max(0, h - barHeight));
+  controlBar_->setGeometry(0, 0, w, barHeight);
   controlBar_->raise();
   controlBar_->show();
 }
@@ -321,6 +326,12 @@ bool FrameWindow::event(QEvent* e) {
       following_ = true;
       controlBar_->SetTempoField(static_cast<int>(m->wParam));
       break;
+    case WMU_TRANSPORT_START:
+      OnTransportStart();
+      break;
+    case WMU_SONG_ENTRY:
+      if (songWindow) SendWindowMessage(songWindow, WMU_SONG_ENTRY, m->wParam);
+      break;
     default:
       break;
   }
@@ -356,6 +367,23 @@ void FrameWindow::OnPlayStopped() {
   if (following_) controlBar_->SetTempoField(doc_.tempo);
   following_ = false;
   if (TakeUnknownKeyReport(doc_)) kv::ShowMessage(doc_, 100);
+}
+
+void FrameWindow::OnTransportStart() {
+  // The JACK transport started while nothing plays: what Play plays does, the song when the song
+  // window is the active one, else the active pattern. Not while a dialog holds the program (the
+  // transport then goes on without it).
+  if (doc_.playbackOn || QApplication::activeModalWidget()) return;
+  const QMdiSubWindow* active = mdiClient_->activeSubWindow();
+  QWidget* window = active ? active->widget() : nullptr;
+  if (window && window == songWindow) {
+    SendCommand(songWindow, kSongPlay);
+  } else if (auto* pattern = qobject_cast<PatternWindow*>(window)) {
+    SendCommand(pattern, cmd::Play);
+  } else {
+    doc_.songModeOn = false;
+    StartPlayback(doc_, PLAY_PATTERN);
+  }
 }
 
 void FrameWindow::SetPatternField(int number) {

@@ -82,6 +82,7 @@ class FrameWindow : public QMainWindow, public FrameServices {
   void OnPosition(int beat, int patternNumber);
   void OnRecordNote(int step, int key, int velocity);
   void OnPlayStopped();
+  void OnTransportStart();
   void InstallMenus(bool patternMenu);
   void FillWindowMenu(QMenu* menu);
   void OnMdiActivated(QMdiSubWindow* window);

@@ -26,6 +26,7 @@
 #include "app/tool_windows.h"
 #include "document/messages.h"
 #include "document/undo_history.h"
+#include "engine/device_config.h"
 #include "engine_ui/engine_ui.h"
 #include "kit/kit_file.h"
 #include "pattern/pattern_window.h"
@@ -111,6 +112,9 @@ int RunProgram(int argc, char** argv) {
   const char* nsmUrl = std::getenv("NSM_URL");
   const bool inSession = nsmUrl && *nsmUrl;
   if (!inSession) ReadConfiguration();
+  // With "Follow JACK Transport" the transport's client is there from the start, so that a start
+  // from another program plays (in a session once the session has named the clients).
+  if (!inSession) ApplyJackTransportSettings();
   std::unique_ptr<FrameWindow> frame = CreateMainWindows(*doc, !inSession);
   Autosave autosave(*doc, StateDirectory());
   WatchAutosave(autosave, *frame);
@@ -130,6 +134,7 @@ int RunProgram(int argc, char** argv) {
     session = std::make_unique<NsmSession>(*frame, autosave, nsmUrl, argv[0], [&frame, runAlone] {
       QApplication::setQuitOnLastWindowClosed(true);
       ReadConfiguration();
+      ApplyJackTransportSettings();
       frame->showMaximized();
       runAlone();
     });

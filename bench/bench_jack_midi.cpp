@@ -1,132 +1,141 @@
-// JACK MIDI timing: where each event lands against its due time, for the engine's JACK device and
-// for RtMidi's JACK output, side by side on one server of the benchmark's own (dummy driver, 48
-// kHz) at 64-, 256- and 1024-frame periods. Each device plays 350 BPM x 16 divisions (a tick every
-// 10.7 ms: All Notes Off and a note) on its own channel into one monitor client, which notes each
-// event's frame; the due frame is where the due time falls by JACK's clock in the arrival cycle.
+// JACK MIDI timing against the exact frame grid: where each step lands on a server of the
+// benchmark's own (dummy driver, 48 kHz, synchronous) at 64-, 256- and 1024-frame periods, idle and
+// with every core busy. Three sources play 120 BPM x 4 divisions (a step every 6000 frames) into one
+// monitor in the same run:
+//   - the engine: KVPLAYBACK on its JACK device, measured against the grid from the playback's
+//     origin (step n at origin + 6000 (n + 1));
+//   - jackd2's own `jack_midiseq`, which counts frames in its process callback: the reference;
+//   - RtMidi's JACK output, driven on the steady clock as the engine drives its other devices,
+//     measured against a grid from its own first step.
+// Usage: bench_jack_midi [SECONDS per case, default 60]
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/jack_midi_devices.h"
+#include <unistd.h>
+
+#include "document/document.h"
+#include "engine/engine_api.h"
+#include "engine/engine_state.h"
 #include "engine/periodic_timer.h"
+#include "engine/playback.h"
 #include "engine/rtmidi_devices.h"
+#include "platform/folders.h"
+#include "platform/profile.h"
+#include "tests/engine/busy_machine.h"
 #include "tests/engine/jack_server.h"
 #include "tests/engine/jack_test_clients.h"
+#include "tests/engine/reference_sequencer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kTempo = 350, kDivisions = 16;
-constexpr std::size_t kMaxTicks = 8192;
+constexpr int kTempo = 120, kDivisions = 4;
+constexpr std::int64_t kStepFrames = 6000;  // 48000 x 60 / (120 x 4)
 
-// One device driven by a timer of its own, as the engine drives it: each tick handed over its
-// lookahead before it is due.
-struct Player {
+// RtMidi's JACK output, given each step by a timer on the steady clock.
+struct SteadyPlayer {
   std::unique_ptr<kv::OutputDevice> device;
-  std::uint8_t channel = 0;
   kv::PeriodicTimer timer;
-  std::vector<std::int64_t> due = std::vector<std::int64_t>(kMaxTicks, 0);
-  std::atomic<std::size_t> ticks{0};
-
   static void OnTick(void* self, std::uint64_t, std::int64_t dueNs) {
-    auto* p = static_cast<Player*>(self);
-    const std::size_t k = p->ticks.load(std::memory_order_relaxed);
-    if (k >= kMaxTicks) return;
-    p->due[k] = dueNs;
-    p->ticks.store(k + 1, std::memory_order_release);
-    const auto at = kv::FromNanoseconds(dueNs);
-    p->device->Send(kv::MidiMessage::Short(static_cast<std::uint8_t>(0xB0 | p->channel), 123, 0), at);
-    // The note names its tick, so a lost event is counted and never shifts the others.
-    p->device->Send(
-        kv::MidiMessage::Short(static_cast<std::uint8_t>(0x90 | p->channel), static_cast<std::uint8_t>(k & 0x7F),
-                               static_cast<std::uint8_t>(1 + (k >> 7))),
-        at);
+    auto* p = static_cast<SteadyPlayer*>(self);
+    p->device->Send(kv::MidiMessage::Short(0xBA, 123, 0), kv::FromNanoseconds(dueNs));
   }
 };
 
 struct Figures {
-  std::size_t count = 0, missing = 0;
-  double meanFrames = 0, p99Frames = 0, maxFrames = 0;
-  double meanUs = 0, p99Us = 0, maxUs = 0;
+  std::size_t count = 0;
+  double mean = 0, p99 = 0, max = 0;  // frames from the grid (mean signed, p99 and max of the size)
 };
 
-double P99(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<std::size_t>(std::ceil(0.99 * v.size())) - 1)];
-}
-
-Figures Measure(const Player& p, const std::vector<kvtest::Arrival>& arrivals) {
-  std::vector<double> frames, us;
-  for (const auto& a : arrivals) {
-    if (a.message.bytes[0] != (0x90 | p.channel)) continue;
-    const std::size_t k = a.message.bytes[1] + (static_cast<std::size_t>(a.message.bytes[2] - 1) << 7);
-    if (k >= p.ticks.load()) continue;
-    const std::int64_t due = p.due[k];
-    frames.push_back(static_cast<double>(static_cast<std::int64_t>(a.frame) - a.FrameAt(due)));
-    us.push_back(static_cast<double>(a.atNs - due) / 1000.0);
-  }
+// Each arrival against grid frame `origin` + n x kStepFrames, n counted from `first`.
+Figures Against(const std::vector<std::int64_t>& frames, std::int64_t origin, std::int64_t first) {
   Figures f;
+  std::vector<double> size;
+  double sum = 0;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const double error =
+        static_cast<double>(frames[i] - (origin + (first + static_cast<std::int64_t>(i)) * kStepFrames));
+    sum += error;
+    size.push_back(std::abs(error));
+  }
   f.count = frames.size();
-  f.missing = p.ticks.load() - frames.size();
-  auto fill = [](const std::vector<double>& v, double& mean, double& p99, double& max) {
-    std::vector<double> magnitude;
-    double sum = 0;
-    for (double x : v) {
-      sum += x;
-      magnitude.push_back(std::abs(x));
-    }
-    mean = v.empty() ? 0 : sum / static_cast<double>(v.size());
-    p99 = P99(magnitude);
-    max = magnitude.empty() ? 0 : *std::max_element(magnitude.begin(), magnitude.end());
-  };
-  fill(frames, f.meanFrames, f.p99Frames, f.maxFrames);
-  fill(us, f.meanUs, f.p99Us, f.maxUs);
+  if (size.empty()) return f;
+  std::sort(size.begin(), size.end());
+  f.mean = sum / static_cast<double>(size.size());
+  f.p99 =
+      size[std::min(size.size() - 1, static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(size.size()))) - 1)];
+  f.max = size.back();
   return f;
 }
 
-void Print(int period, const char* what, const Figures& f) {
-  std::printf(
-      "%5d frames  %-22s events %4zu (missing %zu)  arrival - due: mean %+8.2f p99 %7.2f max %7.2f frames | mean "
-      "%+9.1f p99 %8.1f max %8.1f us\n",
-      period, what, f.count, f.missing, f.meanFrames, f.p99Frames, f.maxFrames, f.meanUs, f.p99Us, f.maxUs);
+void Print(int period, const char* load, const char* what, const Figures& f) {
+  std::printf("| %4d | %-4s | %-22s | %5zu | %+9.2f | %8.1f | %8.1f |\n", period, load, what, f.count, f.mean, f.p99,
+              f.max);
 }
 
-bool RunAtPeriod(int period, double seconds) {
+bool RunCase(int period, bool busy, double seconds, kv::Document& doc) {
   kvtest::JackServer server(period);
   if (!server.Running()) {
     std::fprintf(stderr, "bench_jack_midi: no JACK server: %s\n", server.Error().c_str());
     return false;
   }
+  std::optional<kvtest::BusyMachine> load;
+  if (busy) load.emplace();
   kvtest::FrameMonitor monitor("KvBench");
-  const std::string target = monitor.PortName();
-  Player native, rtmidi;
-  int error = 0;
-  native.device = kv::OpenJackMidiOutput(target, error);
-  native.channel = 9;
-  for (const auto& port : kv::ListRtMidiOutputs())
-    if (kv::IsJackPort(port) && port.raw == target) rtmidi.device = kv::OpenRtMidiOutput(port, error);
-  rtmidi.channel = 10;
-  if (!native.device || !rtmidi.device) {
-    std::fprintf(stderr, "bench_jack_midi: cannot open %s on both devices\n", target.c_str());
+  kvtest::ReferenceSequencer reference("KvBench reference", static_cast<int>(kStepFrames));
+  if (!reference.Error().empty() || !monitor.ConnectFrom(reference.PortName())) {
+    std::fprintf(stderr, "bench_jack_midi: %s\n", reference.Error().c_str());
     return false;
   }
-  const auto schedule = kv::TickSchedule::ForTempo(kv::SteadyNowNs() + 50'000'000, kTempo, kDivisions);
-  native.timer.Start(schedule, native.device->Lookahead().count(), &Player::OnTick, &native);
-  rtmidi.timer.Start(schedule, rtmidi.device->Lookahead().count(), &Player::OnTick, &rtmidi);
+  SteadyPlayer rtmidi;
+  int error = 0;
+  for (const auto& port : kv::ListRtMidiOutputs())
+    if (kv::IsJackPort(port) && port.raw == monitor.PortName()) rtmidi.device = kv::OpenRtMidiOutput(port, error);
+  if (!rtmidi.device) {
+    std::fprintf(stderr, "bench_jack_midi: RtMidi cannot open %s\n", monitor.PortName().c_str());
+    return false;
+  }
+  kv::WriteProfileString("Midi Settings", "Output", monitor.PortName(), kv::ProfilePath());
+  if (KVPLAYBACK(doc.store.Data(), doc.kit.entries.data(), kDivisions, kTempo, kv::PLAY_PATTERN, &doc.currentPattern,
+                 10, 4, doc.stepTable.data(), doc.songPlayBuffer.data(), 0) != 1)
+    return false;
+  const std::int64_t origin = kv::Engine().originFrame.load();
+  rtmidi.timer.Start(kv::TickSchedule::ForTempo(kv::SteadyNowNs() + 50'000'000, kTempo, kDivisions), 0,
+                     &SteadyPlayer::OnTick, &rtmidi);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  native.timer.Stop();
   rtmidi.timer.Stop();
-  native.device.reset();  // waits until what it queued has gone out
+  KVSTOPPLAY();
+  kv::WaitForRetiredPlayback();
   std::this_thread::sleep_for(100ms);
   const auto arrivals = monitor.Arrivals();
-  Print(period, "engine JACK device", Measure(native, arrivals));
-  Print(period, "RtMidi JACK output", Measure(rtmidi, arrivals));
+  std::vector<std::int64_t> ours, theirs, rt;
+  for (const auto& a : arrivals) {
+    const auto frame = static_cast<std::int64_t>(a.frame);
+    if (a.message.bytes[0] == 0xB9 && a.message.bytes[1] == 123) ours.push_back(frame);
+    if (a.message.bytes[0] == 0x90 && a.message.bytes[2] > 0) theirs.push_back(frame);
+    if (a.message.bytes[0] == 0xBA) rt.push_back(frame);
+  }
+  const char* loadName = busy ? "busy" : "idle";
+  Print(period, loadName, "engine JACK device", Against(ours, origin, 1));
+  Print(period, loadName, "jack_midiseq", Against(theirs, theirs.empty() ? 0 : theirs.front(), 0));
+  Print(period, loadName, "RtMidi JACK output", Against(rt, rt.empty() ? 0 : rt.front(), 0));
+  // How fast the server's frames went by the steady clock (a dummy server slows under load).
+  if (arrivals.size() > 1) {
+    const double frames = static_cast<double>(arrivals.back().cycleFrame - arrivals.front().cycleFrame);
+    const double span = static_cast<double>(arrivals.back().cycleStartNs - arrivals.front().cycleStartNs) / 1e9;
+    std::printf("| %4d | %-4s | (server: %.0f frames a second of the steady clock; %d busy loops) | | | | |\n", period,
+                loadName, frames / span, load ? load->Loops() : 0);
+  }
   rtmidi.device.reset();
   return true;
 }
@@ -134,10 +143,21 @@ bool RunAtPeriod(int period, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
-  std::printf("JACK MIDI: %d BPM x %d divisions for %.0f s per period, 48 kHz (a frame is 20.8 us)\n", kTempo,
-              kDivisions, seconds);
-  for (int period : {64, 256, 1024})
-    if (!RunAtPeriod(period, seconds)) return 1;
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+  const auto config = std::filesystem::temp_directory_path() / ("bench_jack_midi-" + std::to_string(getpid()));
+  std::filesystem::create_directories(config);
+  setenv("KVPRO_CONFIG_DIR", config.c_str(), 1);
+  kv::Document doc;
+  for (int line = 0; line < kv::kLines; ++line) doc.kit.SetKey(line, static_cast<std::int16_t>(35 + line));
+  for (int c = 0; c < 16; ++c) doc.store.Set(0, 0, c, 100);
+  std::printf(
+      "JACK MIDI on the frame grid: %d BPM x %d divisions (a step every %lld frames at 48 kHz, a frame is "
+      "20.8 us), %.0f s a case\n\n",
+      kTempo, kDivisions, static_cast<long long>(kStepFrames), seconds);
+  std::printf("| period | load | source | steps | mean | p99 | max |\n|---|---|---|---|---|---|---|\n");
+  for (bool busy : {false, true})
+    for (int period : {64, 256, 1024})
+      if (!RunCase(period, busy, seconds, doc)) return 1;
+  std::filesystem::remove_all(config);
   return 0;
 }

@@ -1,7 +1,8 @@
 // MIDI clock on JACK, on a dummy server of the benchmark's own (48 kHz, 256 frames): the arrival
-// frame of each clock sent at 121 BPM with 7 divisions against its due frame, beside the notes';
-// and, following a master's clock at 120 BPM (steady, and with +-1 ms jitter), each step's arrival
-// against the ideal time the incoming clocks put it at.
+// frame of each clock sent at 121 BPM with 7 divisions against the exact frame grid from the
+// playback's origin, beside the notes'; and, following a master's clock at 120 BPM (steady, and
+// with +-1 ms jitter), each step's arrival against where the master's clock, counted in frames,
+// puts it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "engine/playback.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
+#include "tests/engine/frame_grid_check.h"
 #include "tests/engine/jack_server.h"
 #include "tests/engine/jack_test_clients.h"
 
@@ -75,29 +77,33 @@ void ClockOut(kv::Document& doc, double seconds) {
   Store("Clock Out", "ON");
   Store("Clock In", "OFF");
   if (Play(doc, 121, 7) != 1) return;
-  const auto schedule = kv::TickSchedule::ForTempo(kv::Engine().epochNs.load(), 121, 7 * 24);
+  // The exact frame grid from the playback's origin: 168 timer ticks a beat (7 steps, 24 clocks).
+  const kvtest::GridSpec grid{kv::Engine().originFrame.load(), 121, 7 * 24};
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   KVSTOPPLAY();
   kv::WaitForRetiredPlayback();
   std::vector<double> clockFrames, clockUs, noteFrames, noteUs;
-  std::uint64_t clock = 0, step = 0;
+  std::int64_t clock = 0, step = 0;
   for (const auto& a : monitor.Arrivals()) {
     std::int64_t due = 0;
     if (a.message.bytes[0] == 0xF8) {
-      due = schedule.DueNs(7 * clock++ + 1);  // clock j is timer tick 7j
-      clockFrames.push_back(static_cast<double>(static_cast<std::int64_t>(a.frame) - a.FrameAt(due)));
-      clockUs.push_back(static_cast<double>(a.atNs - due) / 1000.0);
+      due = grid.FrameOf(7 * clock++ + 1);  // clock j is timer tick 7j + 1
     } else if (IsAllNotesOff(a.message)) {
-      due = schedule.DueNs(24 * step++ + 1);  // step k is timer tick 24k
-      noteFrames.push_back(static_cast<double>(static_cast<std::int64_t>(a.frame) - a.FrameAt(due)));
-      noteUs.push_back(static_cast<double>(a.atNs - due) / 1000.0);
+      due = grid.FrameOf(24 * step++ + 1);  // step k is timer tick 24k + 1
+    } else {
+      continue;
     }
+    const double error = static_cast<double>(static_cast<std::int64_t>(a.frame) - due);
+    auto& frames = a.message.bytes[0] == 0xF8 ? clockFrames : noteFrames;
+    auto& us = a.message.bytes[0] == 0xF8 ? clockUs : noteUs;
+    frames.push_back(error);
+    us.push_back(error * 1e6 / 48000);
   }
   Print("clock out 121 BPM, 7 div: clocks (F8)", Summarize(clockFrames, clockUs));
   Print("clock out 121 BPM, 7 div: steps", Summarize(noteFrames, noteUs));
 }
 
-void Follow(kv::Document& doc, std::int64_t jitterNs, const char* what) {
+void Follow(kv::Document& doc, std::int64_t jitterFrames, const char* what) {
   kvtest::FrameMonitor monitor("KvBench");
   kvtest::Keyboard master("KvBench clock");
   Store("Output", monitor.PortName());
@@ -105,35 +111,35 @@ void Follow(kv::Document& doc, std::int64_t jitterNs, const char* what) {
   Store("Clock Out", "OFF");
   Store("Clock In", "ON");
   if (Play(doc, 100, 7) != 1) return;
-  constexpr int preRoll = 12, count = 24 * 16;  // 16 beats at 120 BPM
-  const double period = 60e9 / (120 * 24);
-  const std::int64_t first = kv::SteadyNowNs() + 50'000'000;
-  std::vector<std::int64_t> ideal;
+  constexpr int preRoll = 12, count = 24 * 16;  // 16 beats at 120 BPM: a clock every 1000 frames
+  // The master counts its clock in frames, as a JACK program does, from 50 ms on, and plays it all
+  // from its own process callback.
+  const auto first = static_cast<std::int64_t>(monitor.LastCycleFrame()) + 2400;
   std::mt19937 random(11);
-  std::uniform_int_distribution<std::int64_t> jitter(-jitterNs, jitterNs);
-  for (int i = 0; i < preRoll + count; ++i) ideal.push_back(first + static_cast<std::int64_t>(i * period));
+  std::uniform_int_distribution<std::int64_t> jitter(-jitterFrames, jitterFrames);
+  std::vector<kvtest::Keyboard::Timed> sequence;
   for (int i = 0; i < preRoll + count; ++i) {
+    const std::int64_t at = first + 1000 * i;
     // Start two cycles before the first clock (see the real-stack test).
-    if (i == preRoll) master.PlayAt(kv::MidiMessage::Short(0xFA, 0, 0), ideal[preRoll] - 10'000'000);
-    master.PlayAt(kv::MidiMessage::Short(0xF8, 0, 0), ideal[static_cast<std::size_t>(i)] + jitter(random));
+    if (i == preRoll) sequence.push_back({kv::MidiMessage::Short(0xFA, 0, 0), 0, at - 480});
+    sequence.push_back({kv::MidiMessage::Short(0xF8, 0, 0), 0, at + jitter(random)});
   }
-  while (!master.Written()) std::this_thread::sleep_for(1ms);
+  master.PlaySequence(sequence);
+  while (!master.SequenceDone()) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(100ms);
   KVSTOPPLAY();
   kv::WaitForRetiredPlayback();
+  // Against where the master's clock puts each step without its jitter: step k of 7 divisions
+  // 24k/7 clocks after Start.
   std::vector<double> frames, us;
   int step = 0;
   for (const auto& a : monitor.Arrivals()) {
     if (!IsAllNotesOff(a.message)) continue;
-    // Step k of 7 divisions: 24k/7 clocks after Start, between two ideal clocks.
-    const int whole = 24 * step / 7;
-    const double fraction = static_cast<double>(24 * step % 7) / 7;
-    ++step;
-    const auto at = static_cast<std::size_t>(preRoll + whole);
-    if (at + 1 >= ideal.size()) break;
-    const auto due = ideal[at] + static_cast<std::int64_t>(fraction * static_cast<double>(ideal[at + 1] - ideal[at]));
-    frames.push_back(static_cast<double>(static_cast<std::int64_t>(a.frame) - a.FrameAt(due)));
-    us.push_back(static_cast<double>(a.atNs - due) / 1000.0);
+    const double clock = preRoll + 24.0 * step++ / 7;
+    if (clock > preRoll + count - 1) break;
+    const double error = static_cast<double>(a.frame) - (static_cast<double>(first) + 1000.0 * clock);
+    frames.push_back(error);
+    us.push_back(error * 1e6 / 48000);
   }
   Print(what, Summarize(frames, us));
 }
@@ -156,7 +162,7 @@ int main(int argc, char** argv) {
   std::printf("MIDI clock over JACK, 48 kHz, 256 frames (a frame is 20.8 us); arrival - due\n");
   ClockOut(doc, seconds);
   Follow(doc, 0, "following 120 BPM, 7 div, steady clock: steps");
-  Follow(doc, 1'000'000, "following 120 BPM, 7 div, +-1 ms jitter: steps");
+  Follow(doc, 48, "following 120 BPM, 7 div, +-1 ms jitter: steps");
   std::filesystem::remove_all(config);
   return 0;
 }

@@ -1,8 +1,5 @@
 #include "buttons/button_faces.h"
 
-#include <QFile>
-#include <QGuiApplication>
-
 #include "buttons/editor_bitmap.h"
 #include "platform/window_messages.h"
 
@@ -13,14 +10,7 @@ int FaceBase(const DisplayInfo& display) {
 }
 
 std::optional<QPixmap> LoadButtonBitmap(const QString& module, int number) {
-  if (qApp && qApp->devicePixelRatio() > 1.0) {
-    const QString fine = QStringLiteral(":/%1/bitmaps/%2@2x.png").arg(module).arg(number);
-    if (QFile::exists(fine)) {
-      QPixmap pixmap(fine);  // the reader sets the device pixel ratio from the @2x name
-      if (!pixmap.isNull()) return pixmap;
-    }
-  }
-  return LoadModuleBitmap(module, number);
+  return LoadPicture(QStringLiteral(":/%1/bitmaps/%2").arg(module).arg(number), PictureScale());
 }
 
 bool InsideDialogEditor(const QWidget* widget) {

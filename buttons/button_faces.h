@@ -20,8 +20,8 @@ inline const QString kButtonModule = QStringLiteral("zkctrl");
 // 1000 on a VGA-class display, 2000 with fewer than 480 lines or fewer than 16 colours.
 int FaceBase(const DisplayInfo& display);
 
-// The bitmap `number` of a module; the @2x drawing when the screen has more than one device pixel
-// per pixel and the module has one.
+// The bitmap `number` of a module as it shows here: the drawn set for this screen and the
+// application's font (LoadPicture, PictureScale).
 std::optional<QPixmap> LoadButtonBitmap(const QString& module, int number);
 
 // True when the widget's parent chain ends at a window of class "rwswnd" (the dialog editor).

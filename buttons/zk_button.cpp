@@ -1,5 +1,7 @@
 #include "buttons/zk_button.h"
 
+#include <cmath>
+
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -124,18 +126,26 @@ const QPixmap& ZkButton::CurrentFace() const {
 
 void ZkButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const QColor frame = state_ & ZK_DEFAULT ? Qt::black : Qt::white;
-  const int w = width(), h = height();
-  p.fillRect(0, 0, w, 1, frame);
-  p.fillRect(0, h - 1, w, 1, frame);
-  p.fillRect(0, 0, 1, h, frame);
-  p.fillRect(w - 1, 0, 1, h, frame);
+  // In device pixels: on a fractional scale the one-pixel frame and the face would fall between
+  // device pixels, giving the frame two weights and resampling the face into a blur.
+  const QTransform toDevice = p.deviceTransform();
+  p.setWorldTransform(toDevice.inverted());
+  const QRectF area = toDevice.mapRect(QRectF(rect()));
+  const auto device = [](double v) { return static_cast<int>(std::lround(v)); };
+  const QRect box(QPoint(device(area.left()), device(area.top())),
+                  QPoint(device(area.right()) - 1, device(area.bottom()) - 1));
+  const int weight = std::max(1, device(toDevice.m11()));
+  p.fillRect(box, state_ & ZK_DEFAULT ? Qt::black : Qt::white);
   const QPixmap& face = CurrentFace();
   if (face.isNull()) return;
-  if (state_ & ZK_DISABLED)
-    p.drawImage(QPoint(1, 1), DisabledFace(face.toImage(), pattern_, QPoint(1, 1)));
-  else
-    p.drawPixmap(QPoint(1, 1), face);
+  const QImage image = state_ & ZK_DISABLED ? DisabledFace(face.toImage(), pattern_, QPoint(1, 1)) : face.toImage();
+  // A face drawn for this screen is copied pixel for pixel inside the frame; one drawn for another
+  // scale is resampled to its size here.
+  const QSize shown = (face.deviceIndependentSize() * toDevice.m11()).toSize();
+  const QSize surplus = shown - image.size();
+  const bool asDrawn = std::abs(surplus.width()) <= 1 && std::abs(surplus.height()) <= 1;
+  p.setRenderHint(QPainter::SmoothPixmapTransform, !asDrawn);
+  p.drawImage(QRect(box.topLeft() + QPoint(weight, weight), asDrawn ? image.size() : shown), image, image.rect());
 }
 
 void ZkButton::focusInEvent(QFocusEvent*) {

@@ -17,7 +17,9 @@ constexpr std::int64_t kClocksPerSixteenth = 6;
 
 }  // namespace
 
-void ClockFollower::Reset() {
+void ClockFollower::Reset(std::int64_t unitsPerSecond, bool frames) {
+  unitsPerSecond_ = std::max<std::int64_t>(1, unitsPerSecond);
+  frames_ = frames;
   for (auto& s : stamps_) s.store(0, std::memory_order_relaxed);
   clocks_.store(0);
   startAt_.store(-1);
@@ -32,6 +34,8 @@ void ClockFollower::Reset() {
 
 bool ClockFollower::OnInput(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                             std::int64_t stampNs) noexcept {
+  // A stamp of 0 stands for "no clock yet" below; the counters never reach it in practice.
+  stampNs = std::max<std::int64_t>(stampNs, 1);
   switch (status) {
     case 0xF8: {
       const std::int64_t i = clocks_.load(std::memory_order_relaxed);
@@ -114,6 +118,7 @@ void ClockFollower::End(EngineState& s, int error) {
 }
 
 void ClockFollower::Poll(EngineState& s, std::int64_t nowNs, std::int64_t lookaheadNs, bool song) {
+  // (In the follower's units: ns of the steady clock, or frames.)
   ProcessClocks(clocks_.load(std::memory_order_acquire));
   const std::int64_t starts = startsSeen_.load(std::memory_order_acquire);
   if (starts != startsHandled_) {
@@ -126,9 +131,9 @@ void ClockFollower::Poll(EngineState& s, std::int64_t nowNs, std::int64_t lookah
   const std::int64_t last = processed_ - 1;
   const std::int64_t lastStamp =
       last >= runStart_ ? stamps_[static_cast<std::size_t>(last) % kRing].load(std::memory_order_relaxed) : 0;
-  if (lastStamp > 0 && nowNs - lastStamp > kLostNs) return End(s, kErrorClockLost);
+  if (lastStamp > 0 && nowNs - lastStamp > Units(kLostNs)) return End(s, kErrorClockLost);
   if (periodNs_ > 0 && last - runStart_ >= kPeriodIntervals) {
-    const double bpm = 60e9 / (24.0 * static_cast<double>(periodNs_));
+    const double bpm = 60.0 * static_cast<double>(unitsPerSecond_) / (24.0 * static_cast<double>(periodNs_));
     if (bpm < 8 || bpm > 350) return End(s, kErrorClockTempo);
     // Once the period is measured, then once a beat.
     if (!tempoShown_ || clocksSinceTempo_ >= 24) {
@@ -148,7 +153,7 @@ void ClockFollower::Poll(EngineState& s, std::int64_t nowNs, std::int64_t lookah
     const std::int64_t clock = runStart_ + whole - runPosition_;
     // Steps up to the prediction horizon ahead of the last clock are timed from it; those after the
     // last clock wait for it when its period is not known yet.
-    const std::int64_t span = std::min(lookaheadNs, kPredictNs);
+    const std::int64_t span = std::min(lookaheadNs, Units(kPredictNs));
     const std::int64_t horizon = periodNs_ > 0 ? std::max<std::int64_t>(1, (span + periodNs_ - 1) / periodNs_) : 0;
     if (last < 0 || clock > last + horizon || (clock == last + horizon && fraction > 0)) break;
     const std::int64_t due =
@@ -156,7 +161,13 @@ void ClockFollower::Poll(EngineState& s, std::int64_t nowNs, std::int64_t lookah
     if (due - lookaheadNs > nowNs) break;
     lastDueNs_ = due;
     ++nextStep_;
-    s.tickDueNs.store(due, std::memory_order_relaxed);
+    if (frames_) {
+      s.tickDueFrame.store(due, std::memory_order_relaxed);
+      if (FrameClock* clock = s.frameClock.load(std::memory_order_acquire))
+        s.tickDueNs.store(clock->LastCycle().NsOf(due), std::memory_order_relaxed);
+    } else {
+      s.tickDueNs.store(due, std::memory_order_relaxed);
+    }
     if (song) {
       TickSong(s);
     } else {

@@ -23,21 +23,25 @@ namespace kv {
 
 class KVLIB2_EXPORT ClockFollower {
  public:
-  // UI thread, before the playback starts: forgets everything of the last playback.
-  void Reset();
+  // UI thread, before the playback starts: forgets everything of the last playback. Times count
+  // `unitsPerSecond`: ns of the steady clock, or frames of a JACK server when the clock comes from a
+  // JACK input and the steps go to a JACK output (the line is then fitted through the clocks'
+  // frames and the steps are written at frames).
+  void Reset(std::int64_t unitsPerSecond = 1'000'000'000, bool frames = false);
+  bool CountsFrames() const { return frames_; }
 
-  // Input thread: one real-time or system message (F8, FA, FB, FC, F2 with its data) at `stampNs`.
+  // Input thread: one real-time or system message (F8, FA, FB, FC, F2 with its data) at `stamp`.
   // Answers whether the message belonged to the clock.
-  bool OnInput(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::int64_t stampNs) noexcept;
+  bool OnInput(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::int64_t stamp) noexcept;
 
-  // Timer thread, every poll: hands over the steps whose time, less `lookaheadNs`, has come; ends
+  // Timer thread, every poll: hands over the steps whose time, less `lookahead`, has come; ends
   // the playback on Stop, on a clock lost for 2 s or out of 8-350 BPM.
-  void Poll(EngineState& s, std::int64_t nowNs, std::int64_t lookaheadNs, bool song);
+  void Poll(EngineState& s, std::int64_t now, std::int64_t lookahead, bool song);
 
   // Timer thread: whether Start or Continue has come.
   bool Running() const { return running_; }
-  // The period of the followed clock, in ns (0 before two clocks have come).
-  std::int64_t PeriodNs() const { return periodNs_; }
+  // The period of the followed clock, in the follower's units (0 before two clocks have come).
+  std::int64_t Period() const { return periodNs_; }
 
   static constexpr std::int64_t kLostNs = 2'000'000'000;
   // How far ahead of the last clock steps are predicted (at least one clock; no further than the
@@ -47,6 +51,8 @@ class KVLIB2_EXPORT ClockFollower {
   static constexpr std::int64_t kPredictNs = 25'000'000;
 
  private:
+  std::int64_t Units(std::int64_t ns) const { return ns * unitsPerSecond_ / 1'000'000'000; }
+
   void ProcessClocks(std::int64_t upTo);
   void Begin(EngineState& s, std::int64_t positionSixteenths, bool song);
   void End(EngineState& s, int error);
@@ -73,6 +79,8 @@ class KVLIB2_EXPORT ClockFollower {
   std::int64_t lastDueNs_ = 0;
   std::int64_t clocksSinceTempo_ = 0;
   bool tempoShown_ = false;
+  std::int64_t unitsPerSecond_ = 1'000'000'000;
+  bool frames_ = false;
 };
 
 }  // namespace kv

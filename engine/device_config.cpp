@@ -3,6 +3,7 @@
 #include "engine/engine_api.h"
 #include "engine/engine_errors.h"
 #include "engine/engine_state.h"
+#include "engine/jack_transport.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 
@@ -23,6 +24,19 @@ bool ReadClockOutSetting() {
 
 bool ReadClockInSetting() {
   return GetProfileString(kMidiSection, "Clock In", "OFF", ProfilePath(), 5) == "ON";
+}
+
+bool ReadJackTransportSetting() {
+  return GetProfileString(kMidiSection, "JACK Transport", "OFF", ProfilePath(), 5) == "ON";
+}
+
+bool ReadJackTimebaseSetting() {
+  return GetProfileString(kMidiSection, "JACK Timebase", "OFF", ProfilePath(), 5) == "ON";
+}
+
+bool ApplyJackTransportSettings() {
+  const bool follow = ReadJackTransportSetting();
+  return JackTransport::Instance().Apply(follow, follow && ReadJackTimebaseSetting());
 }
 
 std::int16_t FindOutputDevice(std::string& name) {

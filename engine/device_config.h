@@ -25,6 +25,14 @@ KVLIB2_EXPORT std::int16_t FindInputDevice(std::string& name);
 // input's clock ("Clock In=ON"); absent means OFF.
 KVLIB2_EXPORT bool ReadClockOutSetting();
 KVLIB2_EXPORT bool ReadClockInSetting();
+// UI thread. Whether KVPRO.INI asks to follow the JACK transport ("JACK Transport=ON") and to be its
+// timebase master ("JACK Timebase=ON", only with the first); absent means OFF.
+KVLIB2_EXPORT bool ReadJackTransportSetting();
+KVLIB2_EXPORT bool ReadJackTimebaseSetting();
+// UI thread, never while a playback runs: opens or closes the engine's transport client as KVPRO.INI
+// asks (the program at its start and after Device Configuration, every Play). Answers whether the
+// transport is followed (the setting is on and a JACK server runs).
+KVLIB2_EXPORT bool ApplyJackTransportSettings();
 
 struct OpenedOutput {
   std::unique_ptr<OutputDevice> device;

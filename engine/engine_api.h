@@ -23,6 +23,10 @@ inline constexpr int WMU_PLAY_STOPPED = 2980;  // broadcast to every top-level w
 // it runs; and the followed tempo (wParam, BPM) once a beat.
 inline constexpr int WMU_CLOCK_WAITING = 2981;
 inline constexpr int WMU_CLOCK_TEMPO = 2982;
+// Following the JACK transport: it is starting while nothing plays (the frame plays what a Play
+// would); and the song position a followed song plays now (wParam), after it started or moved.
+inline constexpr int WMU_TRANSPORT_START = 2983;
+inline constexpr int WMU_SONG_ENTRY = 2984;
 
 inline constexpr int DEVICE_NONE = 9000;
 

@@ -68,6 +68,22 @@ struct EngineState {
   // The due time of the tick being played (steady clock, ns), set before each tick function runs.
   std::atomic<std::int64_t> tickDueNs{0};
 
+  // A playback on an output that counts JACK frames schedules on frames: the server's counter from
+  // an origin fixed at the start, or the transport's position. `frameClock` is that output's (null
+  // for a playback on the steady clock); `tickDueFrame` the frame of the tick being played.
+  std::atomic<FrameClock*> frameClock{nullptr};
+  std::atomic<FrameBase> frameBase{FrameBase::Server};
+  std::atomic<std::int64_t> tickDueFrame{kNoFrame};
+  std::atomic<std::int64_t> originFrame{0};
+  // What turns a server frame (an input event's) into the playback's frame: 0 on the server's
+  // counter; the transport's position less the server's frame while following the transport.
+  std::atomic<std::int64_t> playbackFrameOffset{0};
+  // As stampState, with the last tick's due frame relative to originFrame in bits 16-63.
+  std::atomic<std::uint64_t> stampFrames{0};
+  // The timer tick (counted from the top of the song) at which clock out starts with Start, or
+  // with Song Position Pointer and Continue.
+  std::atomic<std::int64_t> clockRunStart{0};
+
   // Where the messages go. Set for the whole playback before the timer starts.
   std::atomic<OutputDevice*> output{nullptr};
   std::atomic<UiPoster*> poster{nullptr};

@@ -9,8 +9,9 @@ namespace kv {
 namespace {
 
 constexpr std::string_view kOwnName = "KvPro";
-// The longest role any client of the program has ("watch", "probe", "Synth") with its separator.
-constexpr std::size_t kLongestRole = 6;
+// The longest role any client of the program has ("Transport"; "watch", "probe", "Synth") with its
+// separator.
+constexpr std::size_t kLongestRole = 10;
 
 std::mutex prefixMutex;
 std::string sessionPrefix;  // guarded by prefixMutex; empty: the program's own names

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -15,10 +16,12 @@
 #include <jack/midiport.h>
 
 #include "engine/bounded_queue.h"
+#include "engine/cycle_placement.h"
 #include "engine/engine_errors.h"
 #include "engine/jack_client_name.h"
 #include "engine/jack_cycle_reading.h"
 #include "engine/periodic_timer.h"
+#include "engine/seq_locked.h"
 
 namespace kv {
 
@@ -173,7 +176,7 @@ class JackPortClient {
   std::thread watcher_;
 };
 
-class JackMidiOutput final : public OutputDevice, public JackPortClient {
+class JackMidiOutput final : public OutputDevice, public FrameClock, public JackPortClient {
  public:
   bool Open(const std::string& peer, int& error) {
     return JackPortClient::Open(JackClientName("Out"), peer, true, &JackMidiOutput::OnProcess, this, error);
@@ -192,53 +195,86 @@ class JackMidiOutput final : public OutputDevice, public JackPortClient {
   // Timer and input threads: into the ring, for the process callback.
   void Send(const MidiMessage& message, SteadyTime due) noexcept override {
     const std::int64_t dueNs = ToNanoseconds(due);
-    queued_.fetch_add(1, std::memory_order_acq_rel);
-    if (!ring_.TryPush({message, dueNs})) {
-      queued_.fetch_sub(1, std::memory_order_acq_rel);
-      return;
-    }
+    if (!Queue({message, dueNs, MessageTiming::SteadyNs, false, 0})) return;
     std::int64_t last = lastDueNs_.load(std::memory_order_relaxed);
     while (last < dueNs && !lastDueNs_.compare_exchange_weak(last, dueNs, std::memory_order_relaxed)) {
     }
   }
   std::chrono::nanoseconds Lookahead() const noexcept override { return kJackMidiLookahead; }
   bool Lost() const noexcept override { return JackPortClient::Lost(); }
+  FrameClock* Frames() noexcept override { return this; }
+
+  FrameCycle LastCycle() const noexcept override { return lastCycle_.Read(); }
+  void SendAtFrame(const MidiMessage& message, std::int64_t frame, FrameBase base, bool droppable) noexcept override {
+    const MessageTiming timing = base == FrameBase::Server ? MessageTiming::ServerFrame : MessageTiming::TransportFrame;
+    Queue({message, frame, timing, droppable, generation_.load(std::memory_order_relaxed)});
+  }
+  void SetLateLimit(std::int64_t frames) noexcept override { lateLimit_.store(frames, std::memory_order_relaxed); }
+  void DropTransportMessages() noexcept override { generation_.fetch_add(1, std::memory_order_acq_rel); }
 
  private:
-  struct Timed {
-    MidiMessage message;
-    std::int64_t dueNs = 0;
-  };
+  using Timed = HeldMessage;
   struct AtFrame {
     MidiMessage message;
     std::int64_t frame = 0;
   };
+  bool Queue(const Timed& item) noexcept {
+    queued_.fetch_add(1, std::memory_order_acq_rel);
+    if (ring_.TryPush(item)) return true;
+    queued_.fetch_sub(1, std::memory_order_acq_rel);
+    return false;
+  }
 
   // JACK's process thread: never allocates, locks or blocks.
   static int OnProcess(jack_nframes_t frames, void* self) {
     static_cast<JackMidiOutput*>(self)->Process(frames);
     return 0;
   }
+
+  // The cycle's first frame on a counter that goes on past the server's 32 bits.
+  std::int64_t WidenedFirstFrame() noexcept {
+    const jack_nframes_t first = jack_last_frame_time(client_);
+    if (cyclesSeen_ && first < lastFirstFrame_) frameWraps_ += std::int64_t{1} << 32;
+    lastFirstFrame_ = first;
+    cyclesSeen_ = true;
+    return frameWraps_ + first;
+  }
+
   void Process(jack_nframes_t frames) {
     CountCycle();
     void* buffer = jack_port_get_buffer(port_, frames);
     jack_midi_clear_buffer(buffer);
     const JackCycleClock clock = ReadCycleClock(client_, frames);
     cycleNs_.store(clock.lengthNs, std::memory_order_relaxed);
+    const FrameCycle cycle{WidenedFirstFrame(), clock.startNs, clock.lengthNs, frames, jack_get_sample_rate(client_)};
+    lastCycle_.Write(cycle);
+    jack_position_t position;
+    const jack_transport_state_t transport = jack_transport_query(client_, &position);
+    const CycleView view{clock,
+                         cycle.firstFrame,
+                         transport == JackTransportRolling   ? TransportMotion::Rolling
+                         : transport == JackTransportStopped ? TransportMotion::Stopped
+                                                             : TransportMotion::Starting,
+                         position.frame,
+                         generation_.load(std::memory_order_acquire),
+                         lateLimit_.load(std::memory_order_relaxed)};
     Timed item;
     while (pendingCount_ < pending_.size() && ring_.TryPop(item)) pending_[pendingCount_++] = item;
     // The messages due in this cycle, in the order they were sent, sorted stably by frame: an echo
     // that is already late may go ahead of notes sent before it but due later.
-    std::size_t due = 0, kept = 0;
+    std::size_t due = 0, kept = 0, dropped = 0;
     for (std::size_t i = 0; i < pendingCount_; ++i) {
-      const std::int64_t frame = clock.FrameOf(pending_[i].dueNs);
-      if (frame < static_cast<std::int64_t>(frames) && due < now_.size()) {
-        std::size_t at = due++;
-        while (at > 0 && now_[at - 1].frame > frame) {
-          now_[at] = now_[at - 1];
-          --at;
+      const Placement at = PlaceInCycle(pending_[i], view);
+      if (at.fate == Placement::Fate::Drop) {
+        ++dropped;
+      } else if (at.fate == Placement::Fate::Place && at.offset < static_cast<std::int64_t>(frames) &&
+                 due < now_.size()) {
+        std::size_t slot = due++;
+        while (slot > 0 && now_[slot - 1].frame > at.offset) {
+          now_[slot] = now_[slot - 1];
+          --slot;
         }
-        now_[at] = {pending_[i].message, frame};
+        now_[slot] = {pending_[i].message, at.offset};
       } else {
         pending_[kept++] = pending_[i];
       }
@@ -248,12 +284,13 @@ class JackMidiOutput final : public OutputDevice, public JackPortClient {
                                                   now_[written].message.bytes, now_[written].message.size) == 0)
       ++written;
     // A port buffer holds only so many events (a few dozen at 64 frames); after a stall the late
-    // ones are many. What does not fit goes first in the next cycle, still in order.
+    // ones may be many. What does not fit goes first in the next cycle, still in order.
     const std::size_t over = std::min(due - written, pending_.size() - kept);
     for (std::size_t i = kept; i-- > 0;) pending_[i + over] = pending_[i];
-    for (std::size_t i = 0; i < over; ++i) pending_[i] = {now_[written + i].message, 0};
+    for (std::size_t i = 0; i < over; ++i)
+      pending_[i] = {now_[written + i].message, 0, MessageTiming::SteadyNs, false, 0};
     pendingCount_ = kept + over;
-    queued_.fetch_sub(static_cast<int>(due - over), std::memory_order_acq_rel);
+    queued_.fetch_sub(static_cast<int>(due - over + dropped), std::memory_order_acq_rel);
   }
 
   // 350 BPM at 16 divisions with every line hit sends about 2,500 messages a second, 250 within the
@@ -265,6 +302,13 @@ class JackMidiOutput final : public OutputDevice, public JackPortClient {
   std::atomic<int> queued_{0};
   std::atomic<std::int64_t> lastDueNs_{0};
   std::atomic<std::int64_t> cycleNs_{0};
+  std::atomic<std::int64_t> lateLimit_{std::numeric_limits<std::int64_t>::max()};
+  std::atomic<std::uint32_t> generation_{0};
+  SeqLocked<FrameCycle> lastCycle_;
+  // The process thread's own.
+  jack_nframes_t lastFirstFrame_ = 0;
+  std::int64_t frameWraps_ = 0;
+  bool cyclesSeen_ = false;
 };
 
 class JackMidiInput final : public InputDevice, public JackPortClient {
@@ -280,6 +324,7 @@ class JackMidiInput final : public InputDevice, public JackPortClient {
   void Start() override { started_.store(true, std::memory_order_release); }
   void Stop() override { started_.store(false, std::memory_order_release); }
   bool Lost() const noexcept override { return JackPortClient::Lost(); }
+  bool StampsFrames() const noexcept override { return true; }
 
  private:
   // JACK's process thread: the callback runs here, so it must not allocate or block either.
@@ -292,6 +337,7 @@ class JackMidiInput final : public InputDevice, public JackPortClient {
     void* buffer = jack_port_get_buffer(port_, frames);
     if (!started_.load(std::memory_order_acquire)) return;
     const JackCycleClock clock = ReadCycleClock(client_, frames);
+    const jack_nframes_t first = jack_last_frame_time(client_);
     const jack_nframes_t count = jack_midi_get_event_count(buffer);
     for (jack_nframes_t i = 0; i < count; ++i) {
       jack_midi_event_t event;
@@ -299,7 +345,7 @@ class JackMidiInput final : public InputDevice, public JackPortClient {
       MidiMessage m;
       for (std::size_t b = 0; b < event.size; ++b) m.bytes[b] = event.buffer[b];
       m.size = static_cast<std::uint8_t>(event.size);
-      callback_(MIM_DATA, m.Packed(), clock.TimeOf(event.time));
+      callback_(MIM_DATA, m.Packed(), clock.TimeOf(event.time), static_cast<jack_nframes_t>(first + event.time));
     }
   }
 

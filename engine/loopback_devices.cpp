@@ -119,7 +119,7 @@ bool LoopbackInputSendAt(std::uint8_t status, std::uint8_t data1, std::uint8_t d
   const InputCallback callback = inputCallback.load();
   if (!callback || !inputStarted.load()) return false;
   const MidiMessage m = MidiMessage::Short(status, data1, data2);
-  callback(MIM_DATA, m.Packed(), arrivedNs);
+  callback(MIM_DATA, m.Packed(), arrivedNs, kNoFrame);
   return true;
 }
 

@@ -25,8 +25,9 @@ KVLIB2_EXPORT ClockDivision ClockDivisionFor(int divisionsPerBeat, bool clockOut
 // carries it (14 bits).
 KVLIB2_EXPORT int SongPositionSixteenths(int entry, int beatsPerMeasure);
 
-// Timer thread: timer tick `tick` (from 0) of a playback. Sends what is due of the clock (Start or
-// SPP and Continue first) and answers whether a step is due.
+// Timer thread: timer tick `tick` of a playback, counted from the top of the song (from 0 in pattern
+// playback). Sends what is due of the clock, from the tick `clockRunStart` on (Start there, or Song
+// Position Pointer and Continue where that is not the top), and answers whether a step is due.
 KVLIB2_EXPORT bool ClockTick(EngineState& s, std::uint64_t tick);
 
 // Timer thread or UI thread (with the timer stopped): Stop after the last message sent, once per

@@ -8,8 +8,12 @@
 
 namespace kv {
 
-void ReceiveInput(EngineState& s, std::uint32_t messageCode, std::uint32_t packed, std::int64_t nowNs) {
+void ReceiveInput(EngineState& s, std::uint32_t messageCode, std::uint32_t packed, std::int64_t nowNs,
+                  std::int64_t frame) {
   if (messageCode != MIM_DATA) return;
+  // The event's frame on the output's own growing counter, when both count the same server's frames.
+  FrameClock* clock = frame != kNoFrame ? s.frameClock.load(std::memory_order_acquire) : nullptr;
+  const std::int64_t serverFrame = clock ? clock->LastCycle().Widen(static_cast<std::uint32_t>(frame)) : kNoFrame;
   // A stop on the timer thread leaves the input running until the notifier closes it.
   if (!s.inputOpen.load(std::memory_order_acquire)) return;
   const auto status = static_cast<std::uint8_t>(packed & 0xFF);
@@ -17,19 +21,25 @@ void ReceiveInput(EngineState& s, std::uint32_t messageCode, std::uint32_t packe
   const auto velocity = static_cast<std::uint8_t>((packed >> 16) & 0xFF);
   if (status >= 0xF0) {
     if (ClockFollower* follower = s.follower.load(std::memory_order_acquire))
-      follower->OnInput(status, key, velocity, nowNs);
+      follower->OnInput(status, key, velocity, follower->CountsFrames() ? serverFrame : nowNs);
     return;
   }
   if (s.followOnly.load(std::memory_order_relaxed)) return;
   const auto noteOn = static_cast<std::uint8_t>((s.channel.load(std::memory_order_relaxed) + 0x8F) & 0xFF);
   if (status != noteOn) return;
   if (s.midiThru.load(std::memory_order_relaxed)) {
-    if (OutputDevice* out = s.output.load(std::memory_order_acquire))
-      out->Send(MidiMessage::Short(noteOn, key, velocity), FromNanoseconds(nowNs));
+    const MidiMessage echo = MidiMessage::Short(noteOn, key, velocity);
+    if (clock) {
+      clock->SendAtFrame(echo, serverFrame, FrameBase::Server, false);
+    } else if (OutputDevice* out = s.output.load(std::memory_order_acquire)) {
+      out->Send(echo, FromNanoseconds(nowNs));
+    }
   }
+  const int column = clock ? StampColumnAtFrame(s, serverFrame + s.playbackFrameOffset.load(std::memory_order_relaxed))
+                           : StampColumn(s, nowNs);
   const auto lParam = static_cast<std::intptr_t>((static_cast<std::uint32_t>(velocity) << 16) | key);
   if (UiPoster* poster = s.poster.load(std::memory_order_acquire))
-    poster->PostToFrame(WMU_RECORD_NOTE, static_cast<std::uintptr_t>(StampColumn(s, nowNs)), lParam);
+    poster->PostToFrame(WMU_RECORD_NOTE, static_cast<std::uintptr_t>(column), lParam);
 }
 
 }  // namespace kv

@@ -9,8 +9,11 @@
 
 namespace kv {
 
-// One input message for `s`, at steady time `nowNs`. Input thread.
-KVLIB2_EXPORT void ReceiveInput(EngineState& s, std::uint32_t messageCode, std::uint32_t packed, std::int64_t nowNs);
+// One input message for `s`, at steady time `nowNs`, and on JACK at `frame` of the server's 32-bit
+// counter: then thru echoes it at that frame, and a playback that keeps time by frames records it by
+// its frame. Input thread.
+KVLIB2_EXPORT void ReceiveInput(EngineState& s, std::uint32_t messageCode, std::uint32_t packed, std::int64_t nowNs,
+                                std::int64_t frame = kNoFrame);
 
 }  // namespace kv
 

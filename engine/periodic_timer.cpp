@@ -53,10 +53,12 @@ PeriodicTimer::~PeriodicTimer() {
   Stop();
 }
 
-bool PeriodicTimer::Start(const TickSchedule& schedule, std::int64_t earlyNs, Callback callback, void* user) {
+bool PeriodicTimer::Start(const TickSchedule& schedule, std::int64_t earlyNs, Callback callback, void* user,
+                          bool punctual) {
   if (thread_.joinable()) return false;
   schedule_ = schedule;
   earlyNs_ = std::max<std::int64_t>(0, earlyNs);
+  punctual_ = punctual;
   callback_ = callback;
   user_ = user;
   stopRequested_.store(false, std::memory_order_relaxed);
@@ -82,11 +84,12 @@ void PeriodicTimer::Run() {
   for (std::uint64_t k = 1;; ++k) {
     std::int64_t due = schedule_.DueNs(k);
     const std::int64_t wake = due - earlyNs_;
+    const std::int64_t spin = punctual_ ? kSpinNs : 0;
     for (;;) {
       if (stopRequested_.load(std::memory_order_acquire)) return;
       const std::int64_t now = SteadyNowNs();
-      if (now >= wake - kSpinNs) break;
-      SleepUntilNs(std::min(wake - kSpinNs, now + kStopPollNs));
+      if (now >= wake - spin) break;
+      SleepUntilNs(std::min(wake - spin, now + kStopPollNs));
     }
     // The last stretch is waited out awake: an idle core (or a virtual one) can take a
     // millisecond to wake from a sleep, far longer than this spin costs.

@@ -51,8 +51,9 @@ class PeriodicTimer {
 
   // UI thread. Starts the thread; each tick is called `early` before it is due (devices that take
   // time stamps get their messages ahead). The thread asks for real-time priority and 1 ns timer
-  // slack and goes on at normal priority where the system refuses.
-  bool Start(const TickSchedule& schedule, std::int64_t earlyNs, Callback callback, void* user);
+  // slack and goes on at normal priority where the system refuses. Without `punctual` it only
+  // sleeps (for polls, whose exact moment does not matter), else it waits the last stretch awake.
+  bool Start(const TickSchedule& schedule, std::int64_t earlyNs, Callback callback, void* user, bool punctual = true);
   // Any thread but the timer's own. Ends the ticks and joins the thread.
   void Stop();
   // Any thread, the callback included: no further tick starts. Join later with Stop.
@@ -74,6 +75,7 @@ class PeriodicTimer {
   std::atomic<bool> realTime_{false};
   TickSchedule schedule_;
   std::int64_t earlyNs_ = 0;
+  bool punctual_ = true;
   Callback callback_ = nullptr;
   void* user_ = nullptr;
 };

@@ -8,9 +8,13 @@
 #include "engine/device_config.h"
 #include "engine/engine_api.h"
 #include "engine/engine_errors.h"
+#include "engine/frame_playback.h"
+#include "engine/jack_transport.h"
 #include "engine/midi_clock.h"
 #include "engine/midi_input.h"
 #include "engine/periodic_timer.h"
+#include "engine/transport_playback.h"
+#include "engine/transport_position.h"
 #include "engine/ui_notifier.h"
 
 namespace kv {
@@ -34,8 +38,7 @@ std::int8_t LoadSongEntry(const std::int8_t* buffer, int index) {
 }
 
 void Send(EngineState& s, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-  if (OutputDevice* out = s.output.load(std::memory_order_acquire))
-    out->Send(MidiMessage::Short(status, data1, data2), FromNanoseconds(s.tickDueNs.load(std::memory_order_relaxed)));
+  SendAtTickDue(s, MidiMessage::Short(status, data1, data2), true);
 }
 
 std::uint8_t StatusByte(EngineState& s, int base) {
@@ -78,15 +81,57 @@ int ColumnAt(const EngineState& s, int index) {
   return table ? table[index] : index;
 }
 
-void PublishStamp(EngineState& s, int column) {
-  const std::uint64_t old = s.stampState.load(std::memory_order_relaxed);
-  const std::int64_t due = s.tickDueNs.load(std::memory_order_relaxed) - s.epochNs.load(std::memory_order_relaxed);
+// The column of the last tick and of the one before it, with the last one's due moment (relative
+// to the playback's start) in one word.
+void PublishStampIn(std::atomic<std::uint64_t>& stamp, int column, std::int64_t due) {
+  const std::uint64_t old = stamp.load(std::memory_order_relaxed);
   const auto dueBits = static_cast<std::uint64_t>(std::clamp<std::int64_t>(due, 0, (1LL << 48) - 1));
   const std::uint64_t next = (dueBits << 16) | ((old & 0xFF) << 8) | static_cast<std::uint64_t>(column & 0xFF);
-  s.stampState.store(next, std::memory_order_release);
+  stamp.store(next, std::memory_order_release);
+}
+
+void PublishStamp(EngineState& s, int column) {
+  PublishStampIn(s.stampState, column,
+                 s.tickDueNs.load(std::memory_order_relaxed) - s.epochNs.load(std::memory_order_relaxed));
+  if (const std::int64_t frame = s.tickDueFrame.load(std::memory_order_relaxed); frame != kNoFrame)
+    PublishStampIn(s.stampFrames, column, frame - s.originFrame.load(std::memory_order_relaxed));
+}
+
+int ColumnOfStamp(std::uint64_t stamp, std::int64_t since) {
+  return since >= static_cast<std::int64_t>(stamp >> 16) ? static_cast<int>(stamp & 0xFF)
+                                                         : static_cast<int>((stamp >> 8) & 0xFF);
 }
 
 }  // namespace
+
+void SendAtTickDue(EngineState& s, const MidiMessage& message, bool droppable) {
+  OutputDevice* out = s.output.load(std::memory_order_acquire);
+  if (!out) return;
+  const std::int64_t frame = s.tickDueFrame.load(std::memory_order_relaxed);
+  FrameClock* clock = s.frameClock.load(std::memory_order_acquire);
+  if (clock && frame != kNoFrame) {
+    clock->SendAtFrame(message, frame, s.frameBase.load(std::memory_order_relaxed), droppable);
+  } else {
+    out->Send(message, FromNanoseconds(s.tickDueNs.load(std::memory_order_relaxed)));
+  }
+}
+
+bool JumpToStep(EngineState& s, std::int64_t step, bool song, std::int64_t firstEntry) {
+  const std::int64_t steps = LastStepIndex(s) + 1;
+  s.stepPos.store(static_cast<int>(step % steps), std::memory_order_release);
+  s.firstTickDone.store(0, std::memory_order_relaxed);
+  if (!song) return true;
+  const std::int64_t entry = step / steps;
+  const std::int8_t* buffer = s.songBuffer.load(std::memory_order_relaxed);
+  // The song plays its positions in order from its first up to the first empty one; a place at or
+  // past that is after the end.
+  const std::int64_t first = std::max<std::int64_t>(0, firstEntry);
+  if (entry < first || entry >= kSongEntries || !buffer) return false;
+  for (std::int64_t e = first; e <= entry; ++e)
+    if (LoadSongEntry(buffer, static_cast<int>(e)) < 0) return false;
+  s.songPos.store(static_cast<int>(entry), std::memory_order_relaxed);
+  return true;
+}
 
 int LastStepIndex(const EngineState& s) {
   const int product = static_cast<std::int16_t>(s.divisionsPerBeat.load(std::memory_order_relaxed) *
@@ -95,9 +140,12 @@ int LastStepIndex(const EngineState& s) {
 }
 
 int StampColumn(const EngineState& s, std::int64_t nowNs) {
-  const std::uint64_t st = s.stampState.load(std::memory_order_acquire);
-  const std::int64_t due = s.epochNs.load(std::memory_order_relaxed) + static_cast<std::int64_t>(st >> 16);
-  return nowNs >= due ? static_cast<int>(st & 0xFF) : static_cast<int>((st >> 8) & 0xFF);
+  return ColumnOfStamp(s.stampState.load(std::memory_order_acquire), nowNs - s.epochNs.load(std::memory_order_relaxed));
+}
+
+int StampColumnAtFrame(const EngineState& s, std::int64_t playbackFrame) {
+  return ColumnOfStamp(s.stampFrames.load(std::memory_order_acquire),
+                       playbackFrame - s.originFrame.load(std::memory_order_relaxed));
 }
 
 void TickPattern(EngineState& s) {
@@ -112,6 +160,15 @@ void TickPattern(EngineState& s) {
   SendColumn(s, 0, column, true);
   std::atomic<std::int16_t>* current = s.currentPattern.load(std::memory_order_relaxed);
   PostPosition(s, column, (current ? current->load(std::memory_order_relaxed) : 0) + 1);
+}
+
+void PlayTimerTick(EngineState& s, std::uint64_t tick, bool song) {
+  if (!ClockTick(s, tick)) return;
+  if (song) {
+    TickSong(s);
+  } else {
+    TickPattern(s);
+  }
 }
 
 void TickSong(EngineState& s) {
@@ -145,7 +202,11 @@ struct Session {
   OpenedInput input;
   PeriodicTimer timer;
   ClockFollower follower;
+  FramePlayback frames;
+  TransportPlayback transport;
   bool following = false;
+  bool onFrames = false;
+  bool onTransport = false;
   bool song = false;
   // Set by a stop on the timer thread: the notifier thread (or the next KVPLAYBACK) finishes it.
   std::atomic<bool> retired{false};
@@ -169,6 +230,7 @@ void FinishRetiredLocked(Sessions& all) {
   if (all.current->input.device) all.current->input.device->Stop();
   Engine().follower.store(nullptr, std::memory_order_release);
   all.active.store(nullptr, std::memory_order_release);
+  Engine().frameClock.store(nullptr, std::memory_order_release);
   Engine().output.store(nullptr, std::memory_order_release);
   all.current.reset();
 }
@@ -196,20 +258,31 @@ void OnTick(void*, std::uint64_t tick, std::int64_t dueNs) {
     return;
   }
   if (session->following) {
-    session->follower.Poll(s, SteadyNowNs(), session->output.device ? session->output.device->Lookahead().count() : 0,
-                           session->song);
+    const std::int64_t lookahead = session->output.device ? session->output.device->Lookahead().count() : 0;
+    FrameClock* frames = s.frameClock.load(std::memory_order_relaxed);
+    if (frames && session->follower.CountsFrames()) {
+      const FrameCycle cycle = frames->LastCycle();
+      const std::int64_t reached = std::min(cycle.FrameAt(SteadyNowNs()), cycle.firstFrame + 2 * cycle.frames);
+      session->follower.Poll(s, reached, lookahead * cycle.sampleRate / 1'000'000'000, session->song);
+    } else {
+      session->follower.Poll(s, SteadyNowNs(), lookahead, session->song);
+    }
     return;
   }
-  if (!ClockTick(s, tick - 1)) return;
-  if (session->song) {
-    TickSong(s);
-  } else {
-    TickPattern(s);
+  if (session->onTransport) {
+    session->transport.Poll(s);
+    return;
   }
+  if (session->onFrames) {
+    session->frames.Poll(s);
+    return;
+  }
+  PlayTimerTick(s, static_cast<std::uint64_t>(s.clockRunStart.load(std::memory_order_relaxed)) + tick - 1,
+                session->song);
 }
 
-void InputToRecorder(std::uint32_t code, std::uint32_t packed, std::int64_t arrivedNs) {
-  ReceiveInput(Engine(), code, packed, arrivedNs);
+void InputToRecorder(std::uint32_t code, std::uint32_t packed, std::int64_t arrivedNs, std::int64_t arrivedFrame) {
+  ReceiveInput(Engine(), code, packed, arrivedNs, arrivedFrame);
 }
 
 }  // namespace
@@ -228,6 +301,7 @@ void ShutdownPlayback() {
   KVSTOPPLAY();
   Notifier().Flush();
   RetireOnNotifier();
+  JackTransport::Instance().Shutdown();
   Notifier().Shutdown();
 }
 
@@ -263,7 +337,9 @@ std::int16_t KVPLAYBACK(std::uint8_t* patterns, KitEntry* kit, std::int16_t divi
   FinishRetiredLocked(all);
   auto session = std::make_unique<Session>();
   session->song = song;
-  session->following = ReadClockInSetting();
+  // Following the JACK transport takes the place of following a MIDI clock.
+  session->onTransport = ApplyJackTransportSettings();
+  session->following = ReadClockInSetting() && !session->onTransport;
   session->output = OpenOutputDevice();
   if (!session->output.device) return 0;
   if (mode == PLAY_RECORD || session->following) {
@@ -285,15 +361,40 @@ std::int16_t KVPLAYBACK(std::uint8_t* patterns, KitEntry* kit, std::int16_t divi
   s.epochNs.store(now);
   s.stampState.store(0);
   s.tickDueNs.store(now);
+  s.tickDueFrame.store(kNoFrame);
+  s.frameClock.store(nullptr, std::memory_order_release);
   // A follower sends no clock of its own: the clock it follows reaches the other gear already.
   s.clockOut.store(ReadClockOutSetting() && !session->following ? 1 : 0);
   s.followOnly.store(session->following && mode != PLAY_RECORD ? 1 : 0);
-  session->follower.Reset();
+  FrameClock* frames = session->output.device->Frames();
+  // A clock that comes from a JACK input to a JACK output is followed by its frames.
+  const bool followFrames = session->following && frames && session->input.device &&
+                            session->input.device->StampsFrames() && frames->LastCycle().Valid();
+  if (followFrames) {
+    const FrameCycle cycle = frames->LastCycle();
+    session->follower.Reset(cycle.sampleRate, true);
+    s.frameBase.store(FrameBase::Server);
+    s.originFrame.store(cycle.firstFrame);
+    s.playbackFrameOffset.store(0);
+    s.stampFrames.store(0);
+    s.frameClock.store(frames, std::memory_order_release);
+  } else {
+    session->follower.Reset();
+  }
   s.follower.store(session->following ? &session->follower : nullptr, std::memory_order_release);
   s.clockStarted.store(0);
   const ClockDivision division = ClockDivisionFor(divisionsPerBeat, s.clockOut.load() != 0);
   s.ticksPerStep.store(division.ticksPerStep);
   s.ticksPerClock.store(division.ticksPerClock);
+  s.clockRunStart.store(song ? std::max<int>(0, songStart) * TimerTicksPerPattern(s) : 0);
+  // On a JACK output the playback keeps time by the server's frames; following the transport, by its.
+  JackTransport& transport = JackTransport::Instance();
+  if (session->onTransport) {
+    transport.SetMusic(tempo, beatsPerMeasure);
+    session->transport.Begin(s, transport, frames, early, song);
+  } else {
+    session->onFrames = frames && !session->following && session->frames.Begin(s, *frames, early, song);
+  }
   Notifier().EnsureStarted();
   Notifier().SetRetireHandler(&RetireOnNotifier);
   s.playing.store(1);
@@ -304,6 +405,19 @@ std::int16_t KVPLAYBACK(std::uint8_t* patterns, KitEntry* kit, std::int16_t divi
     // Armed: the timer polls the followed clock every half millisecond; the steps come from it.
     running->timer.Start(TickSchedule(SteadyNowNs(), 500'000, 1), 0, &OnTick, nullptr);
     Notifier().PostToFrame(WMU_CLOCK_WAITING, 1, 0);
+  } else if (running->onTransport) {
+    running->timer.Start(TickSchedule(SteadyNowNs(), FramePlayback::kPollNs, 1), 0, &OnTick, nullptr, false);
+    transport.SetPlaybackFollowing(true);
+    // Play starts the transport instead of playing on its own; a song from its selected position.
+    const TransportView v = transport.View();
+    if (v.motion == TransportMotion::Stopped) {
+      if (song)
+        transport.Locate(FrameOfSongPosition(std::max<int>(0, songStart), v.sampleRate, v.foreignBbt ? v.bpm : tempo,
+                                             beatsPerMeasure));
+      transport.Start();
+    }
+  } else if (running->onFrames) {
+    running->timer.Start(TickSchedule(SteadyNowNs(), FramePlayback::kPollNs, 1), 0, &OnTick, nullptr, false);
   } else {
     running->timer.Start(TickSchedule::ForTempo(now, tempo, divisionsPerBeat * division.ticksPerStep), early, &OnTick,
                          nullptr);
@@ -325,11 +439,18 @@ void KVSTOPPLAY() {
     s.inputOpen.store(0);
     s.firstTickDone.store(0);
     if (session->output.device) SendClockStop(s, *session->output.device, SteadyNowNs());
+    // The transport stopped, or the song ended while it rolls on: it is left as it is.
+    if (session->onTransport) JackTransport::Instance().SetPlaybackFollowing(false);
     session->retired.store(true, std::memory_order_release);
     session->timer.RequestStop();
     Notifier().PushRetire();
   } else {
     std::lock_guard lock(all.mutex);
+    // Stop stops the transport it follows.
+    if (all.current && all.current->onTransport) {
+      JackTransport::Instance().SetPlaybackFollowing(false);
+      JackTransport::Instance().Stop();
+    }
     if (all.current && all.current->input.device) all.current->input.device->Stop();
     s.inputOpen.store(0);
     s.follower.store(nullptr, std::memory_order_release);
@@ -337,6 +458,7 @@ void KVSTOPPLAY() {
     if (all.current && all.current->output.device) SendClockStop(s, *all.current->output.device, SteadyNowNs());
     s.firstTickDone.store(0);
     all.active.store(nullptr, std::memory_order_release);
+    s.frameClock.store(nullptr, std::memory_order_release);
     s.output.store(nullptr, std::memory_order_release);
     all.current.reset();
   }

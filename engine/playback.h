@@ -19,8 +19,24 @@ KVLIB2_EXPORT void TickPattern(EngineState& s);
 KVLIB2_EXPORT void TickSong(EngineState& s);
 
 // The column that a note arriving now is stamped with: the last tick's column once that tick is
-// due, else the one before (for devices that get their ticks ahead of time). Input thread.
+// due, else the one before (for devices that get their ticks ahead of time). Input thread. By the
+// steady clock, or by the playback's frame for a note stamped with its frame.
 int StampColumn(const EngineState& s, std::int64_t nowNs);
+int StampColumnAtFrame(const EngineState& s, std::int64_t playbackFrame);
+
+// Timer thread: timer tick `tick` (counted from the top of the song): what is due of the MIDI clock,
+// then the step when one is due.
+void PlayTimerTick(EngineState& s, std::uint64_t tick, bool song);
+
+// Timer thread: sends `message` for the tick being played, at its due frame on a playback that
+// schedules on frames, else at its due time. `droppable`: may be left out when a stall has made it
+// hopelessly late (notes and clocks, not Start, Stop and the song position).
+KVLIB2_EXPORT void SendAtTickDue(EngineState& s, const MidiMessage& message, bool droppable);
+
+// Timer thread: the next tick function plays absolute step `step` (counted from the top of the song;
+// in pattern playback from the start of the pattern, modulo its length). False when a song that
+// plays from position `firstEntry` has ended before that step.
+bool JumpToStep(EngineState& s, std::int64_t step, bool song, std::int64_t firstEntry);
 
 // Ticks per pass (divisions x beats), kept within the 64 steps of a pattern.
 int LastStepIndex(const EngineState& s);

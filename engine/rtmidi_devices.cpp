@@ -206,7 +206,7 @@ class RtMidiInputDevice final : public InputDevice {
     MidiMessage m;
     for (std::size_t i = 0; i < n; ++i) m.bytes[i] = (*message)[i];
     m.size = static_cast<std::uint8_t>(n);
-    self->callback_(MIM_DATA, m.Packed(), SteadyNowNs());
+    self->callback_(MIM_DATA, m.Packed(), SteadyNowNs(), kNoFrame);
   }
 
   InputCallback callback_;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -62,8 +63,8 @@ DialogTemplate WithHintLine(DialogTemplate t) {
 DialogTemplate ConfiguraTemplate() {
   const bool pictureButton = IsControlClassRegistered("ZkCtrl");
   const ControlRow ok = pictureButton
-                            ? ControlRow{"Button", IDOK, "ZkCtrl", 1 | WS_TABSTOP, 76, 152, 36, 24}
-                            : ControlRow{"OK", IDOK, "button", BS_DEFPUSHBUTTON | WS_TABSTOP, 76, 152, 36, 24};
+                            ? ControlRow{"Button", IDOK, "ZkCtrl", 1 | WS_TABSTOP, 76, 176, 36, 24}
+                            : ControlRow{"OK", IDOK, "button", BS_DEFPUSHBUTTON | WS_TABSTOP, 76, 176, 36, 24};
   return DialogTemplate{
       "CONFIGURA",
       "Device Configuration",
@@ -72,7 +73,7 @@ DialogTemplate ConfiguraTemplate() {
       87,
       56,
       188,
-      181,
+      205,
       {
           {"Input devices:", -1, "static", SS_LEFT, 8, 9, 81, 8},
           {"", IDC_INPUT_LIST, "listbox", kListStyle, 6, 18, 84, 68},
@@ -81,6 +82,8 @@ DialogTemplate ConfiguraTemplate() {
           {"Midi Thru (Rec Mode)", IDC_MIDI_THRU, "button", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 114, 82, 12},
           {"Send MIDI Clock", IDC_SEND_CLOCK, "button", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 126, 82, 12},
           {"Follow MIDI Clock", IDC_FOLLOW_CLOCK, "button", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 138, 82, 12},
+          {"Follow JACK Transport", IDC_FOLLOW_TRANSPORT, "button", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 150, 92, 12},
+          {"JACK Timebase Master", IDC_TIMEBASE_MASTER, "button", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 162, 92, 12},
           {"Output devices:", -1, "static", SS_LEFT, 100, 9, 84, 8},
           {"", IDC_OUTPUT_LIST, "listbox", kListStyle, 100, 18, 84, 68},
           {"Selected:", -1, "static", SS_LEFT, 102, 86, 81, 8},
@@ -120,6 +123,16 @@ void ConfigureDialog::OnInit() {
   ShowSoundFont();
   SetChecked(this, IDC_SEND_CLOCK, ReadClockOutSetting());
   SetChecked(this, IDC_FOLLOW_CLOCK, ReadClockInSetting());
+  SetChecked(this, IDC_FOLLOW_TRANSPORT, ReadJackTransportSetting());
+  SetChecked(this, IDC_TIMEBASE_MASTER, ReadJackTransportSetting() && ReadJackTimebaseSetting());
+  // The timebase master needs the transport followed.
+  if (auto* follow = qobject_cast<QAbstractButton*>(Item(IDC_FOLLOW_TRANSPORT))) {
+    const auto enableTimebase = [this](bool on) {
+      if (QWidget* timebase = Item(IDC_TIMEBASE_MASTER)) timebase->setEnabled(on);
+    };
+    enableTimebase(follow->isChecked());
+    connect(follow, &QAbstractButton::toggled, this, enableTimebase);
+  }
   if (auto* hint = qobject_cast<QLabel*>(Item(IDC_PIPEWIRE_HINT))) {
     hint->setWordWrap(true);
     hint->setText(QString::fromStdString(pipewireHint_));
@@ -189,6 +202,12 @@ void ConfigureDialog::OnCommand(int id, int notification) {
       Engine().midiThru.store(thru ? 1 : 0);
       WriteProfileString(kMidiSection, "Clock Out", IsChecked(this, IDC_SEND_CLOCK) ? "ON" : "OFF", ProfilePath());
       WriteProfileString(kMidiSection, "Clock In", IsChecked(this, IDC_FOLLOW_CLOCK) ? "ON" : "OFF", ProfilePath());
+      const bool transport = IsChecked(this, IDC_FOLLOW_TRANSPORT);
+      WriteProfileString(kMidiSection, "JACK Transport", transport ? "ON" : "OFF", ProfilePath());
+      WriteProfileString(kMidiSection, "JACK Timebase",
+                         transport && IsChecked(this, IDC_TIMEBASE_MASTER) ? "ON" : "OFF", ProfilePath());
+      // The dialog never runs during a playback: the transport's client follows the boxes at once.
+      ApplyJackTransportSettings();
       EndDialog(1);
       break;
     }

@@ -1,7 +1,9 @@
 // The "Device Configuration" dialog (template CONFIGURA): the output and input lists, the devices
-// selected now, the Midi Thru box, the built-in synthesizer's sound font. Picking a device or a
-// font writes it to KVPRO.INI at once; OK saves the thru setting. On a PipeWire desktop where the
-// program was not started under pw-jack, a line above OK says why no JACK ports are listed.
+// selected now, the Midi Thru box, the clock boxes, the JACK transport boxes, the built-in
+// synthesizer's sound font. Picking a device or a font writes it to KVPRO.INI at once; OK saves
+// the boxes (and opens or closes the engine's transport client as they now ask). On a PipeWire
+// desktop where the program was not started under pw-jack, a line above OK says why no JACK ports
+// are listed.
 #pragma once
 
 #include <string>
@@ -21,6 +23,8 @@ inline constexpr int IDC_SOUND_FONT_NAME = 110;
 inline constexpr int IDC_SOUND_FONT_BUTTON = 111;
 inline constexpr int IDC_SEND_CLOCK = 106;
 inline constexpr int IDC_FOLLOW_CLOCK = 107;
+inline constexpr int IDC_FOLLOW_TRANSPORT = 108;
+inline constexpr int IDC_TIMEBASE_MASTER = 109;
 inline constexpr int IDC_PIPEWIRE_HINT = 112;
 
 // The template; OK is the "ZkCtrl" picture button when that class is registered, a plain push

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -15,6 +14,7 @@
 #include "document/commands.h"
 #include "kit/kit_conversion_dialog.h"
 #include "kit/kit_file.h"
+#include "platform/classic_look.h"
 #include "platform/controls.h"
 #include "platform/controls_accessible.h"
 #include "platform/file_dialog.h"
@@ -60,10 +60,7 @@ KitWindow::KitWindow(FrameServices& frame) : frame_(frame) {
   SetWindowClass(this, "Inst");
   setObjectName("Inst");
   // The application-workspace colour, as the MDI client shows it.
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Dark));
-  setPalette(palette);
-  setAutoFillBackground(true);
+  ApplyClassicLook(this, kClassicWorkspace);
 
   const LayoutUnits u = frame.units();
   CreateControls(this, kKitControls, u.unitX, u.unitY);

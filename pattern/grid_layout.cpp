@@ -1,17 +1,25 @@
 #include "pattern/grid_layout.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kv {
 
-int GridTopPixels() { return 30 * kBorderHeight; }
+int GridTopPixels(double pictureScale) {
+  return static_cast<int>(std::lround(30 * kBorderHeight * pictureScale));
+}
 
-int RowHeightFor(int clientHeight) { return (clientHeight - GridTopPixels()) / 25; }
+int RowHeightFor(int clientHeight, int gridTop) {
+  return (clientHeight - gridTop) / 25;
+}
 
-GridLayout ComputeGridLayout(int clientWidth, int clientHeight, int averageCharWidth, int divisions, int beats) {
+GridLayout ComputeGridLayout(int clientWidth, int clientHeight, int averageCharWidth, int divisions, int beats,
+                             int gridTop) {
   GridLayout g;
   g.divisions = divisions;
   g.beats = beats;
-  g.gridTop = GridTopPixels();
-  g.rowHeight = RowHeightFor(clientHeight);
+  g.gridTop = gridTop;
+  g.rowHeight = RowHeightFor(clientHeight, gridTop);
   g.gridLeft = 18 * averageCharWidth;
   const int steps = divisions * beats;
   g.cellWidth = steps > 0 ? (clientWidth - g.gridLeft - (beats - 1) * kBeatGap) / steps : 0;
@@ -26,6 +34,28 @@ CellBox CellInside(const GridLayout& g, int line, int step) {
   const int bottom = (line + 1) * g.rowHeight + 1;
   // A rectangle drawn without a pen fills one pixel less to the right and below.
   return {left, top, right - left - 1, bottom - top - 1};
+}
+
+DeviceGrid MapGridToDevice(const GridLayout& g, double scale, double originX, double originY, int right, int bottom) {
+  DeviceGrid d;
+  d.weight = std::max(1, static_cast<int>(std::lround(scale)));
+  d.divisions = g.divisions;
+  d.beats = g.beats;
+  const auto device = [scale](double origin, int logical) {
+    return static_cast<int>(std::floor(origin + scale * logical + 0.5));
+  };
+  for (int beat = 0; beat < g.beats; ++beat)
+    for (int j = 0; j <= g.divisions; ++j) d.columns.push_back(device(originX, g.BeatLeft(beat) + j * g.cellWidth));
+  for (int r = 0; r <= 25; ++r) d.rows.push_back(device(originY, r * g.rowHeight));
+  d.columns.back() = std::min(d.columns.back(), right - d.weight);
+  d.rows.back() = std::min(d.rows.back(), bottom - d.weight);
+  return d;
+}
+
+DeviceRect DeviceGrid::Cell(int line, int step) const {
+  const int beat = step / divisions, j = step % divisions;
+  const int left = Column(beat, j) + weight, top = Row(line) + weight;
+  return {left, top, Column(beat, j + 1) - left, Row(line + 1) - top};
 }
 
 std::optional<GridCell> GridHitTest(const GridLayout& g, int x, int y) {

@@ -1,6 +1,7 @@
 #include "pattern/pattern_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include <QKeyEvent>
@@ -17,9 +18,11 @@
 #include "pattern/pattern_grid_accessible.h"
 #include "pattern/pattern_title_dialog.h"
 #include "pattern/playback.h"
+#include "platform/classic_look.h"
 #include "platform/controls.h"
 #include "platform/controls_accessible.h"
 #include "platform/fonts.h"
+#include "platform/pictures.h"
 #include "platform/window_messages.h"
 
 namespace kv {
@@ -34,19 +37,32 @@ const ControlRow kButtons[] = {
     {"Stop", cmd::Stop, "ZkCtrl", WS_TABSTOP, 38, 1, 16, 16},
 };
 
-const QColor kLightGrey(192, 192, 192);
 // The keyboard's cell is framed in a colour none of the loudness fills uses.
 const QColor kFocusFrame(0, 0, 255);
 
-// The old logical font of height rowHeight: its whole cell, ascent and descent, fits the row.
-QFont GridFont(int rowHeight) {
-  static std::map<int, QFont> fonts;
-  if (const auto it = fonts.find(rowHeight); it != fonts.end()) return it->second;
+// The old logical font of height rowHeight: its whole cell, ascent and descent, fits the row. The
+// name column it measures stays within a third of the window, so a tall narrow window (Tile) keeps
+// room for its grid instead of giving it to ever larger names.
+QFont GridFont(int rowHeight, int clientWidth) {
+  const int widest = std::max(1, clientWidth / 3 / 18);  // average character width of the bound
+  static std::map<std::pair<int, int>, QFont> fonts;
+  const auto key = std::make_pair(rowHeight, widest);
+  if (const auto it = fonts.find(key); it != fonts.end()) return it->second;
   QFont font = OldPixelFont("Arial", rowHeight);
-  for (int size = rowHeight; size > 1 && QFontMetrics(font).height() > rowHeight; --size)
-    font = OldPixelFont("Arial", size - 1);
-  fonts.emplace(rowHeight, font);
+  const auto fits = [widest, rowHeight](const QFont& f) {
+    const QFontMetrics m(f);
+    return m.height() <= rowHeight && AverageCharWidth(m) <= widest;
+  };
+  for (int size = rowHeight; size > 1 && !fits(font); --size) font = OldPixelFont("Arial", size - 1);
+  fonts.emplace(key, font);
   return font;
+}
+
+// A cell's update rectangle: the cell, its lines and a pixel more, whatever the lines' device
+// pixels round to.
+QRect CellUpdateRect(const GridLayout& g, GridCell cell) {
+  const CellBox box = CellInside(g, cell.line, cell.step);
+  return QRect(g.gridLeft + box.left, g.gridTop + box.top, box.width, box.height).adjusted(-2, -2, 2, 2);
 }
 
 }  // namespace
@@ -77,9 +93,11 @@ void PatternWindow::SetPatternIndex(int index) {
 }
 
 GridLayout PatternWindow::ComputeLayout() const {
-  const int rowHeight = RowHeightFor(height());
-  const QFontMetrics metrics(GridFont(rowHeight));
-  return ComputeGridLayout(width(), height(), AverageCharWidth(metrics), doc().divisionsPerBeat, doc().beatsPerMeasure);
+  const int gridTop = GridTopPixels(PictureScale());
+  const int rowHeight = RowHeightFor(height(), gridTop);
+  const QFontMetrics metrics(GridFont(rowHeight, width()));
+  return ComputeGridLayout(width(), height(), AverageCharWidth(metrics), doc().divisionsPerBeat, doc().beatsPerMeasure,
+                           gridTop);
 }
 
 QString PatternWindow::Caption() const {
@@ -89,9 +107,7 @@ QString PatternWindow::Caption() const {
 }
 
 void PatternWindow::PaintCell(int line, int step) {
-  const GridLayout g = ComputeLayout();
-  const CellBox c = CellInside(g, line, step);
-  repaint(QRect(g.gridLeft + c.left, g.gridTop + c.top, c.width, c.height));
+  repaint(CellUpdateRect(ComputeLayout(), {line, step}));
 }
 
 void PatternWindow::InvalidateNameColumn() {
@@ -107,57 +123,61 @@ void PatternWindow::paintEvent(QPaintEvent*) {
   if (windowTitle() != caption) setWindowTitle(caption);
 
   QPainter p(this);
-  p.fillRect(rect(), kLightGrey);
+  p.fillRect(rect(), kClassicGrey);
   const GridLayout g = ComputeLayout();
   if (g.rowHeight < 1) return;
-  const int d = g.divisions, b = g.beats;
+  PaintNames(p, g);
+  if (g.cellWidth < 1) return;
+  // The grid in device pixels: on a fractional scale, lines in logical pixels would fall between
+  // device pixels and vanish or change weight from one to the next.
+  const QTransform toDevice = p.deviceTransform();
+  p.setWorldTransform(toDevice.inverted());
+  const QPointF origin = toDevice.map(QPointF(g.gridLeft, g.gridTop));
+  const QPointF end = toDevice.map(QPointF(width(), height()));
+  PaintGrid(p, MapGridToDevice(g, toDevice.m11(), origin.x(), origin.y(), static_cast<int>(std::floor(end.x())),
+                               static_cast<int>(std::floor(end.y()))));
+}
 
-  // Grid lines, in grid coordinates; each line ends one pixel short, as the old line drawing did.
-  p.save();
-  p.translate(g.gridLeft, g.gridTop);
-  p.setPen(QPen(Qt::black, 0));
-  const int w = g.GridWidth(), h = g.GridHeight();
-  if (w > 0) {
-    p.drawLine(0, 0, w - 1, 0);
-    p.drawLine(0, h, w - 1, h);
-  }
-  for (int beat = 0; beat < b; ++beat)
-    for (int j = 0; j <= d; ++j) {
-      const int x = g.BeatLeft(beat) + j * g.cellWidth;
-      p.drawLine(x, 0, x, h - 1);
-    }
+void PatternWindow::PaintGrid(QPainter& p, const DeviceGrid& d) const {
+  const int weight = d.weight, left = d.Column(0, 0), top = d.Row(0);
+  p.fillRect(left, top, d.Right() - left, weight, Qt::black);
+  p.fillRect(left, d.Row(25), d.Right() - left, weight, Qt::black);
+  for (const int x : d.columns) p.fillRect(x, top, weight, d.Bottom() - top, Qt::black);
+  // The inner lines break in the gaps between the beats.
   for (int r = 1; r <= 24; ++r)
-    for (int beat = 0; beat < b; ++beat) {
-      const int x = g.BeatLeft(beat);
-      if (d * g.cellWidth > 0) p.drawLine(x, r * g.rowHeight, x + d * g.cellWidth - 1, r * g.rowHeight);
+    for (int beat = 0; beat < d.beats; ++beat) {
+      const int x = d.Column(beat, 0);
+      p.fillRect(x, d.Row(r), d.Column(beat, d.divisions) + weight - x, weight, Qt::black);
     }
 
   // The cells, filled inside their lines by loudness.
   const Document& document = doc();
+  const int steps = std::min(d.divisions * d.beats, kMaxSteps);
   for (int line = 0; line < kLines; ++line)
-    for (int step = 0; step < g.Steps() && step < kMaxSteps; ++step) {
+    for (int step = 0; step < steps; ++step) {
       const Rgb c = CellColour(document.store.Get(patternIndex_, line, step));
-      const CellBox box = CellInside(g, line, step);
+      const DeviceRect box = d.Cell(line, step);
       if (box.width > 0 && box.height > 0) p.fillRect(box.left, box.top, box.width, box.height, QColor(c.r, c.g, c.b));
     }
   // The keyboard's cell: its grid lines and the outermost pixels inside them, so the fill that
   // shows the loudness stays visible in the middle.
   if (const auto cell = focusCell()) {
-    const CellBox box = CellInside(g, cell->line, cell->step);
-    const auto ring = [&p](int x, int y, int w, int h) {
+    const DeviceRect box = d.Cell(cell->line, cell->step);
+    const auto ring = [&p, weight](int x, int y, int w, int h) {
       if (w < 1 || h < 1) return;
-      p.fillRect(x, y, w, 1, kFocusFrame);
-      p.fillRect(x, y + h - 1, w, 1, kFocusFrame);
-      p.fillRect(x, y, 1, h, kFocusFrame);
-      p.fillRect(x + w - 1, y, 1, h, kFocusFrame);
+      p.fillRect(x, y, w, weight, kFocusFrame);
+      p.fillRect(x, y + h - weight, w, weight, kFocusFrame);
+      p.fillRect(x, y, weight, h, kFocusFrame);
+      p.fillRect(x + w - weight, y, weight, h, kFocusFrame);
     };
-    ring(box.left - 1, box.top - 1, box.width + 2, box.height + 2);
-    if (box.width >= 3 && box.height >= 3) ring(box.left, box.top, box.width, box.height);
+    ring(box.left - weight, box.top - weight, box.width + 2 * weight, box.height + 2 * weight);
+    if (box.width >= 3 * weight && box.height >= 3 * weight) ring(box.left, box.top, box.width, box.height);
   }
-  p.restore();
+}
 
+void PatternWindow::PaintNames(QPainter& p, const GridLayout& g) {
   // The instrument names and keys, "%s \t%2d" with one tab stop at 15 average characters.
-  const QFont font = GridFont(g.rowHeight);
+  const QFont font = GridFont(g.rowHeight, width());
   p.setFont(font);
   p.setPen(Qt::black);
   const int average = AverageCharWidth(QFontMetrics(font));
@@ -165,11 +185,11 @@ void PatternWindow::paintEvent(QPaintEvent*) {
   QTextOption option(Qt::AlignLeft | Qt::AlignTop);
   option.setTabArray({static_cast<qreal>(15 * average)});
   option.setWrapMode(QTextOption::NoWrap);
+  const Document& document = doc();
   for (int line = 0; line < kLines; ++line) {
     const QString text = QStringLiteral("%1 \t%2")
                              .arg(QString::fromLatin1(document.kit.Name(line).c_str()))
                              .arg(document.kit.Key(line), 2);
-    p.fillRect(QRect(0, g.gridTop + line * g.rowHeight, g.gridLeft, g.rowHeight), kLightGrey);
     p.drawText(QRectF(0, g.gridTop + line * g.rowHeight, g.gridLeft + 200, g.rowHeight), text, option);
   }
 }
@@ -218,9 +238,7 @@ std::optional<GridCell> PatternWindow::focusCell() const {
 }
 
 QRect PatternWindow::FocusFrameRect(GridCell cell) const {
-  const GridLayout g = ComputeLayout();
-  const CellBox box = CellInside(g, cell.line, cell.step);
-  return QRect(g.gridLeft + box.left - 1, g.gridTop + box.top - 1, box.width + 2, box.height + 2);
+  return CellUpdateRect(ComputeLayout(), cell);
 }
 
 void PatternWindow::SetFocusCell(std::optional<GridCell> cell) {

@@ -9,6 +9,8 @@
 
 #include "pattern/grid_layout.h"
 
+class QPainter;
+
 namespace kv {
 
 class FrameServices;
@@ -65,6 +67,9 @@ class PatternWindow : public QWidget {
   void LeftClick(int x, int y);
   void RightClick(int y);
   bool CellKey(const QKeyEvent& e);
+  // The names and keys left of the grid, in pixels; the grid itself in device pixels.
+  void PaintNames(QPainter& p, const GridLayout& g);
+  void PaintGrid(QPainter& p, const DeviceGrid& d) const;
   QRect FocusFrameRect(GridCell cell) const;
 
   FrameServices& frame_;

@@ -33,6 +33,7 @@ namespace {
 constexpr char kIdProperty[] = "kvControlId";
 constexpr char kStyleProperty[] = "kvControlStyle";
 constexpr char kRadioGroupProperty[] = "kvRadioGroup";
+constexpr char kMnemonicLabelProperty[] = "kvMnemonicLabel";
 constexpr char kRestoringProperty[] = "kvRestoringSelection";
 
 std::map<QString, ControlCreator>& Registry() {
@@ -70,11 +71,22 @@ class EnterPresses : public QObject {
   }
 };
 
-// Rows with tab characters laid out at fixed stops, as LBS_USETABSTOPS lists show them.
-class TabStopDelegate : public QStyledItemDelegate {
+// The rows of a list box: all one height, the font's line and a pixel above and below it; with tab
+// characters laid out at fixed stops once the list has them, as LBS_USETABSTOPS lists show them.
+class ListRowDelegate : public QStyledItemDelegate {
  public:
-  TabStopDelegate(std::vector<int> stops, QObject* parent) : QStyledItemDelegate(parent), stops_(std::move(stops)) {}
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void SetTabStops(std::vector<int> stops) { stops_ = std::move(stops); }
+  static int RowHeight(const QFont& font) { return QFontMetrics(font).height() + 2; }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), RowHeight(option.font)};
+  }
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (stops_.empty()) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QString text = opt.text;
@@ -113,10 +125,35 @@ QWidget* CreateStatic(QWidget* parent, const ControlRow& row) {
     label->setText(QString::fromLatin1(row.text ? row.text : ""));
     label->setAlignment(StaticAlignment(row.style));
     label->setTextFormat(Qt::PlainText);
+    // "&" marks the key that moves to the next control, as the old dialogs had it. Qt shows the mark
+    // as an underline (and not as "&") once the label knows that control.
+    if (label->text().contains(QLatin1Char('&'))) label->setProperty(kMnemonicLabelProperty, true);
   }
   if (row.style & WS_BORDER) label->setFrameStyle(QFrame::Box | QFrame::Plain);
   return label;
 }
+
+// A list box shows whole rows, as the old one did without LBS_NOINTEGRALHEIGHT: its height is
+// that of the rows that fit in the height it was given, again whenever its font changes.
+constexpr char kListHeightProperty[] = "kvListHeight";
+
+void FitListToRows(QListWidget* list) {
+  const int given = list->property(kListHeightProperty).toInt();
+  const int frame = 2 * list->frameWidth();
+  const int row = ListRowDelegate::RowHeight(list->font());
+  const int rows = std::max(1, (given - frame) / row);
+  list->resize(list->width(), rows * row + frame);
+}
+
+class WholeRows : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+      FitListToRows(static_cast<QListWidget*>(watched));
+    return false;
+  }
+};
 
 // Radio buttons of one group are exclusive; a control with WS_GROUP starts a new group.
 void JoinRadioGroup(QWidget* parent, QRadioButton* radio, std::uint32_t style) {
@@ -164,8 +201,50 @@ QWidget* CreateEdit(QWidget* parent, const ControlRow& row) {
   return edit;
 }
 
-QWidget* CreateComboBox(QWidget* parent, const ControlRow&) {
-  auto* combo = new QComboBox(parent);
+// The old drop-down list: a white field with the choice and a raised grey button with a black
+// arrow, drawn whole inside its box. The desktop style's own needs more room than the old tables
+// give (20 units for the control bar's channel list), and cut its arrow to a dash there.
+class DropDownList : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QPalette& pal = palette();
+    const QRect r = rect();
+    const int button = std::clamp(r.height() - 2, 1, std::max(1, r.width() / 2));
+    p.fillRect(r, pal.color(QPalette::WindowText));
+    const QRect field(1, 1, r.width() - button - 2, r.height() - 2);
+    p.fillRect(field, pal.color(QPalette::Base));
+    const QRect face(field.right() + 2, 1, button, r.height() - 2);
+    p.fillRect(face, pal.color(QPalette::Button));
+    p.fillRect(face.left(), face.top(), face.width(), 1, pal.color(QPalette::Light));
+    p.fillRect(face.left(), face.top(), 1, face.height(), pal.color(QPalette::Light));
+    p.fillRect(face.left(), face.bottom(), face.width(), 1, pal.color(QPalette::Dark));
+    p.fillRect(face.right(), face.top(), 1, face.height(), pal.color(QPalette::Dark));
+    // A solid triangle half the button wide, pointing down.
+    const double half = std::max(2, face.width() / 4);
+    const QPointF centre = QRectF(face).center() + QPointF(0, half / 4);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    p.drawPolygon(QPolygonF(
+        {centre + QPointF(-half, -half / 2), centre + QPointF(half, -half / 2), centre + QPointF(0, half / 2)}));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    // The choice, highlighted while the list has the focus, as the old list showed it.
+    const QRect text = field.adjusted(1, 1, -1, -1);
+    const bool focused = hasFocus();
+    if (focused) p.fillRect(text, pal.color(QPalette::Highlight));
+    p.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                       focused ? QPalette::HighlightedText : QPalette::Text));
+    p.setFont(font());
+    p.drawText(text.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, currentText());
+  }
+};
+
+QWidget* CreateComboBox(QWidget* parent, const ControlRow& row) {
+  QComboBox* combo = (row.style & 0x03) == CBS_DROPDOWNLIST ? new DropDownList(parent) : new QComboBox(parent);
   QObject::connect(combo, &QComboBox::activated, combo, [combo] { NotifyParent(combo, CBN_SELCHANGE); });
   return combo;
 }
@@ -213,6 +292,9 @@ QWidget* CreateListBox(QWidget* parent, const ControlRow& row) {
   list->setVerticalScrollBarPolicy(row.style & WS_VSCROLL ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   if (row.style & LBS_SORT) list->setSortingEnabled(true);
+  list->setUniformItemSizes(true);
+  list->setItemDelegate(new ListRowDelegate(list));
+  list->installEventFilter(new WholeRows(list));
   const bool notify = row.style & LBS_NOTIFY;
   QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
                    [list, notify] { FollowSelection(list, notify); });
@@ -291,6 +373,13 @@ QWidget* CreateControlAt(QWidget* parent, const ControlRow& row, QRect pixels) {
   if ((row.style & WS_GROUP) && !qobject_cast<QRadioButton*>(control))
     parent->setProperty(kRadioGroupProperty, QVariant());
   TagControl(control, row.id, row.style | WS_CHILD | WS_VISIBLE);
+  for (QObject* sibling : parent->children()) {
+    auto* label = qobject_cast<QLabel*>(sibling);
+    if (label && label != control && label->property(kMnemonicLabelProperty).toBool()) {
+      label->setBuddy(control);
+      label->setProperty(kMnemonicLabelProperty, QVariant());
+    }
+  }
   DescribeTableControl(control);
   // A class factory may have sized the control itself (ZkCtrl sizes to its picture).
   if (!control->property("kvSizedItself").toBool()) {
@@ -298,6 +387,10 @@ QWidget* CreateControlAt(QWidget* parent, const ControlRow& row, QRect pixels) {
     if (qobject_cast<QComboBox*>(control))  // the table's height is that of the dropped list
       geometry.setHeight(std::min(pixels.height(), control->sizeHint().height()));
     control->setGeometry(geometry);
+    if (auto* list = qobject_cast<QListWidget*>(control)) {
+      list->setProperty(kListHeightProperty, geometry.height());
+      FitListToRows(list);
+    }
   }
   if (row.style & WS_DISABLED) control->setEnabled(false);
   control->setFocusPolicy(row.style & WS_TABSTOP ? Qt::StrongFocus : control->focusPolicy());
@@ -305,11 +398,11 @@ QWidget* CreateControlAt(QWidget* parent, const ControlRow& row, QRect pixels) {
   return control;
 }
 
-QWidget* CreateControl(QWidget* parent, const ControlRow& row, int unitX, int unitY) {
+QWidget* CreateControl(QWidget* parent, const ControlRow& row, LayoutUnit unitX, LayoutUnit unitY) {
   return CreateControlAt(parent, row, QRect(row.x * unitX, row.y * unitY, row.width * unitX, row.height * unitY));
 }
 
-void CreateControls(QWidget* parent, std::span<const ControlRow> rows, int unitX, int unitY) {
+void CreateControls(QWidget* parent, std::span<const ControlRow> rows, LayoutUnit unitX, LayoutUnit unitY) {
   for (const auto& row : rows) CreateControl(parent, row, unitX, unitY);
 }
 
@@ -389,11 +482,19 @@ void SetChecked(const QWidget* parent, int id, bool checked) {
 }
 
 void SetStaticIcon(const QWidget* parent, int id, const QPixmap& icon) {
-  if (auto* label = qobject_cast<QLabel*>(FindControl(parent, id))) label->setPixmap(icon);
+  auto* label = qobject_cast<QLabel*>(FindControl(parent, id));
+  if (!label) return;
+  label->setPixmap(icon);
+  // An icon static takes the size of its icon, whatever its table gave it.
+  if (!icon.isNull()) label->resize(icon.deviceIndependentSize().toSize());
 }
 
 void SetListTabStops(QWidget* listBox, const std::vector<int>& pixels) {
-  if (auto* list = qobject_cast<QListWidget*>(listBox)) list->setItemDelegate(new TabStopDelegate(pixels, list));
+  if (auto* list = qobject_cast<QListWidget*>(listBox))
+    if (auto* rows = dynamic_cast<ListRowDelegate*>(list->itemDelegate())) {
+      rows->SetTabStops(pixels);
+      list->viewport()->update();
+    }
 }
 
 void RegisterControlClass(const QString& className, ControlCreator creator) {

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "platform/kvplatform_export.h"
+#include "platform/layout_units.h"
 
 namespace kv {
 
@@ -44,8 +45,9 @@ struct ControlRow {
 
 // Creates one control. x and width are multiplied by unitX, y and height by unitY.
 // Returns nullptr for a class that no factory knows (as the old platform failed the creation).
-KVPLATFORM_EXPORT QWidget* CreateControl(QWidget* parent, const ControlRow& row, int unitX, int unitY);
-KVPLATFORM_EXPORT void CreateControls(QWidget* parent, std::span<const ControlRow> rows, int unitX, int unitY);
+KVPLATFORM_EXPORT QWidget* CreateControl(QWidget* parent, const ControlRow& row, LayoutUnit unitX, LayoutUnit unitY);
+KVPLATFORM_EXPORT void CreateControls(QWidget* parent, std::span<const ControlRow> rows, LayoutUnit unitX,
+                                      LayoutUnit unitY);
 // Same, with already computed pixel geometry.
 KVPLATFORM_EXPORT QWidget* CreateControlAt(QWidget* parent, const ControlRow& row, QRect pixels);
 

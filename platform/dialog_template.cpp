@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "platform/classic_look.h"
 #include "platform/fonts.h"
 #include "platform/window_messages.h"
 
@@ -19,13 +20,21 @@ std::deque<DialogAction>& Actions() {
 }
 }  // namespace
 
-void PushDialogAction(DialogAction action) { Actions().push_back(std::move(action)); }
-void ClearDialogActions() { Actions().clear(); }
-bool HasDialogActions() { return !Actions().empty(); }
+void PushDialogAction(DialogAction action) {
+  Actions().push_back(std::move(action));
+}
+void ClearDialogActions() {
+  Actions().clear();
+}
+bool HasDialogActions() {
+  return !Actions().empty();
+}
 
 TemplateDialog::TemplateDialog(const DialogTemplate& tmpl, QWidget* owner) : QDialog(owner) {
   setObjectName(QString::fromLatin1(tmpl.name));
   setWindowTitle(QString::fromLatin1(tmpl.caption ? tmpl.caption : ""));
+  // The picture buttons' grey faces were drawn for the classic dialog face, whatever the desktop.
+  setPalette(ClassicPalette());
   setFont(OldFont(QString::fromLatin1(tmpl.fontFace ? tmpl.fontFace : "Helv"), tmpl.pointSize));
   // Dialog units: a quarter of the average character width and an eighth of the font's height.
   const QFontMetrics metrics(font());
@@ -61,7 +70,9 @@ void TemplateDialog::EndDialog(int result) {
   QDialog::done(result);
 }
 
-void TemplateDialog::Command(int id, int notification) { OnCommand(id, notification); }
+void TemplateDialog::Command(int id, int notification) {
+  OnCommand(id, notification);
+}
 
 bool TemplateDialog::event(QEvent* e) {
   if (const WindowMessage* m = AsWindowMessage(e)) {

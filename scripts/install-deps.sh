@@ -8,12 +8,12 @@ packages=(
   librtmidi-dev jackd2 libjack-jackd2-dev liblo-dev liblo-tools
   libfluidsynth-dev fluidsynth timgm6mb-soundfont libsndfile1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core openbox xdotool x11-utils
   desktop-file-utils libxml2-utils shared-mime-info appstream
   python3 python3-mido
   at-spi2-core dbus python3-pyatspi
   pipewire pipewire-pulse pipewire-jack wireplumber libpulse-dev
-  xdotool openbox x11-utils x11-apps gdb
+  x11-apps gdb
   clang libclang-rt-14-dev
 )
 

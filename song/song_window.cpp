@@ -132,7 +132,11 @@ void SongWindow::Delete() {
 }
 
 void SongWindow::SongStep() {
-  ++songPlayEntry_;
+  SongAt(songPlayEntry_ + 1);
+}
+
+void SongWindow::SongAt(int entry) {
+  songPlayEntry_ = entry;
   SelectRow(positionList(), songPlayEntry_);
 }
 
@@ -172,6 +176,7 @@ bool SongWindow::event(QEvent* e) {
   if (const WindowMessage* m = AsWindowMessage(e)) {
     if (m->message == WM_COMMAND) OnCommand(CommandId(*m));
     if (m->message == WMU_SONG_STEP) SongStep();
+    if (m->message == WMU_SONG_ENTRY) SongAt(static_cast<int>(m->wParam));
     return true;
   }
   return QWidget::event(e);

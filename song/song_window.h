@@ -47,6 +47,8 @@ class SongWindow : public QWidget {
   void Insert();
   void Delete();
   void SongStep();
+  // The playback plays song position `entry` now (it followed the JACK transport there).
+  void SongAt(int entry);
 
   FrameServices& frame_;
   int songLastIndex_ = -1;

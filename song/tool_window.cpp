@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
 
 #include "app/frame_services.h"
+#include "platform/classic_look.h"
 #include "platform/controls.h"
 #include "platform/fonts.h"
 #include "platform/pictures.h"
@@ -64,11 +64,7 @@ QFont ToolWindowFont(LayoutUnits units) {
 }
 
 void ApplyToolWindowLook(QWidget* window, LayoutUnits units) {
-  window->setAutoFillBackground(true);
-  QPalette pal = window->palette();
-  pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Dark));
-  pal.setColor(QPalette::WindowText, Qt::black);
-  window->setPalette(pal);
+  ApplyClassicLook(window, kClassicWorkspace);
   const QFont font = ToolWindowFont(units);
   for (QObject* child : window->children())
     if (auto* control = qobject_cast<QWidget*>(child)) control->setFont(font);

@@ -2,6 +2,9 @@
 // the device chosen by name (default: the configured output, else the built-in synthesizer),
 // until --seconds have passed, the song has ended, or the user interrupts. --clock-out sends MIDI
 // clock; --follow-clock waits for the clock of the input (--input, else the configured one).
+// --jack-transport follows the JACK transport as the program does: the play starts the transport,
+// a stop of the transport ends the playing and a later start plays again, until --seconds or an
+// interrupt (which stops the transport); --timebase makes it the timebase master as well.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -16,6 +19,7 @@
 #include "engine/devices.h"
 #include "engine/engine_api.h"
 #include "engine/engine_state.h"
+#include "engine/jack_transport.h"
 #include "engine/pipewire_hint.h"
 #include "engine/playback.h"
 #include "engine/sound_font.h"
@@ -30,9 +34,10 @@ namespace kvtool {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"pattern", true},       {"song", false},   {"start", true},   {"output", true},
-                                   {"tempo", true},         {"seconds", true}, {"channel", true}, {"clock-out", false},
-                                   {"follow-clock", false}, {"input", true}};
+constexpr OptionSpec kOptions[] = {{"pattern", true}, {"song", false},           {"start", true},
+                                   {"output", true},  {"tempo", true},           {"seconds", true},
+                                   {"channel", true}, {"clock-out", false},      {"follow-clock", false},
+                                   {"input", true},   {"jack-transport", false}, {"timebase", false}};
 
 std::atomic<bool> interrupted{false};
 
@@ -61,6 +66,8 @@ struct RunSettings {
   std::string input;  // empty: none
   bool clockOut = false;
   bool followClock = false;
+  bool jackTransport = false;
+  bool timebase = false;
 };
 
 // The engine finds its output by the name in KVPRO.INI. The tool gives it a settings folder of
@@ -78,7 +85,18 @@ bool UseSettingsForThisRun(const RunSettings& run, std::string& folder) {
          kv::WriteProfileString(kv::kMidiSection, "Sound Font", soundFont, file) &&
          (run.input.empty() || kv::WriteProfileString(kv::kMidiSection, "Input", run.input, file)) &&
          kv::WriteProfileString(kv::kMidiSection, "Clock Out", run.clockOut ? "ON" : "OFF", file) &&
-         kv::WriteProfileString(kv::kMidiSection, "Clock In", run.followClock ? "ON" : "OFF", file);
+         kv::WriteProfileString(kv::kMidiSection, "Clock In", run.followClock ? "ON" : "OFF", file) &&
+         kv::WriteProfileString(kv::kMidiSection, "JACK Transport", run.jackTransport ? "ON" : "OFF", file) &&
+         kv::WriteProfileString(kv::kMidiSection, "JACK Timebase", run.timebase ? "ON" : "OFF", file);
+}
+
+std::int16_t StartPlaying(kv::Document& doc, const PlaySelection& selection, std::optional<long> tempo,
+                          std::optional<long> channel) {
+  return KVPLAYBACK(doc.store.Data(), doc.kit.entries.data(), doc.divisionsPerBeat,
+                    static_cast<std::int16_t>(tempo.value_or(doc.tempo)),
+                    selection.song ? kv::PLAY_SONG : kv::PLAY_PATTERN, &doc.currentPattern,
+                    static_cast<std::int16_t>(channel.value_or(doc.midiChannel)), doc.beatsPerMeasure,
+                    doc.stepTable.data(), doc.songPlayBuffer.data(), static_cast<std::int16_t>(selection.songStart));
 }
 
 int RunPlay(std::span<const std::string> args) {
@@ -108,6 +126,9 @@ int RunPlay(std::span<const std::string> args) {
   RunSettings run;
   run.clockOut = parsed.Has("clock-out");
   run.followClock = parsed.Has("follow-clock");
+  run.jackTransport = parsed.Has("jack-transport");
+  run.timebase = parsed.Has("timebase");
+  if (run.timebase && !run.jackTransport) return UsageError("play", "--timebase goes with --jack-transport");
   if (const auto o = parsed.Value("output")) {
     run.output = *o;
     if (!Listed(kv::OutputDevices(), run.output)) return NoDeviceNamed("output", run.output);
@@ -128,28 +149,42 @@ int RunPlay(std::span<const std::string> args) {
 
   if (selection->song) kv::FillSongPlayBuffer(*doc);
   doc->currentPattern.store(static_cast<std::int16_t>(selection->patternIndex));
-  const auto started = KVPLAYBACK(
-      doc->store.Data(), doc->kit.entries.data(), doc->divisionsPerBeat,
-      static_cast<std::int16_t>(tempo.value_or(doc->tempo)), selection->song ? kv::PLAY_SONG : kv::PLAY_PATTERN,
-      &doc->currentPattern, static_cast<std::int16_t>(channel.value_or(doc->midiChannel)), doc->beatsPerMeasure,
-      doc->stepTable.data(), doc->songPlayBuffer.data(), static_cast<std::int16_t>(selection->songStart));
   std::error_code ec;
-  if (!started) {
+  if (!StartPlaying(*doc, *selection, tempo, channel)) {
     std::filesystem::remove_all(folder, ec);
     return InputError("cannot play on \"" + device + "\" (the engine said why above)");
   }
+  kv::JackTransport& transport = kv::JackTransport::Instance();
+  const bool following = run.jackTransport && transport.Following();
+  if (run.jackTransport && !following) std::cerr << "kvtool: no JACK server runs: playing without the transport\n";
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds.value_or(24 * 3600));
-  while (kv::Engine().playing.load() && !interrupted.load() && std::chrono::steady_clock::now() < end)
+  std::uint64_t starts = transport.StartsAsked();
+  bool endedByItself = false, lost = false;
+  while (!interrupted.load() && std::chrono::steady_clock::now() < end) {
+    if (!kv::Engine().playing.load()) {
+      endedByItself = true;
+      if (!following) break;
+      kv::WaitForRetiredPlayback();
+      // A pattern that ends while the transport rolls on has lost its device (the engine said so).
+      lost = !selection->song && transport.View().motion == kv::TransportMotion::Rolling;
+      if (lost) break;
+      // The transport stopped: the next start plays again, as in the program.
+      if (transport.StartsAsked() != starts) {
+        starts = transport.StartsAsked();
+        if (selection->song) kv::FillSongPlayBuffer(*doc);
+        if (!StartPlaying(*doc, *selection, tempo, channel)) break;
+      }
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const bool endedByItself = !kv::Engine().playing.load();
+  }
   KVSTOPPLAY();
   kv::WaitForRetiredPlayback();
   std::filesystem::remove_all(folder, ec);
-  // A song ends by itself, and so does a followed playback when the clock says Stop; a pattern
-  // otherwise only when its device went away (the engine said so).
-  if (endedByItself && !selection->song && !run.followClock) return kExitBadInput;
+  // A song ends by itself, and so does a followed playback when the clock or the transport says
+  // Stop; a pattern otherwise only when its device went away (the engine said so).
+  if (lost || (endedByItself && !selection->song && !run.followClock && !following)) return kExitBadInput;
   return kExitOk;
 }
 
@@ -157,21 +192,26 @@ int RunPlay(std::span<const std::string> args) {
 
 KVTOOL_COMMAND("play",
                "FILE.kvp [--pattern N | --song [--start POS]] [--output NAME] [--tempo T] [--seconds S] "
-               "[--channel C] [--clock-out] [--follow-clock] [--input NAME]",
+               "[--channel C] [--clock-out] [--follow-clock] [--input NAME] [--jack-transport [--timebase]]",
                "Plays a pattern or the song through the engine until the song has ended, --seconds have\n"
                "passed or the user interrupts (Ctrl+C). The output is the one named, else the configured\n"
                "one, else the built-in synthesizer; the user's settings are not changed. Answers 2 when\n"
                "the device goes away during a pattern's playback.\n"
                "\n"
-               "  --pattern N     the pattern to play, 1 to 100 (default 1)\n"
-               "  --song          the song, from its first position or from --start POS (0 to 299)\n"
-               "  --output NAME   the output device, by its name as kvtool devices lists it\n"
-               "  --tempo T       beats per minute, 8 to 350 (default: the project's tempo)\n"
-               "  --seconds S     stop after S seconds, 1 to 86400\n"
-               "  --channel C     the MIDI channel, 1 to 16 (default 10)\n"
-               "  --clock-out     send MIDI clock (Start, 24 clocks per beat, Stop)\n"
-               "  --follow-clock  wait for the input's Start or Continue and follow its clock\n"
-               "  --input NAME    the input device (default: the configured one)\n",
+               "  --pattern N       the pattern to play, 1 to 100 (default 1)\n"
+               "  --song            the song, from its first position or from --start POS (0 to 299)\n"
+               "  --output NAME     the output device, by its name as kvtool devices lists it\n"
+               "  --tempo T         beats per minute, 8 to 350 (default: the project's tempo)\n"
+               "  --seconds S       stop after S seconds, 1 to 86400\n"
+               "  --channel C       the MIDI channel, 1 to 16 (default 10)\n"
+               "  --clock-out       send MIDI clock (Start, 24 clocks per beat, Stop)\n"
+               "  --follow-clock    wait for the input's Start or Continue and follow its clock\n"
+               "  --input NAME      the input device (default: the configured one)\n"
+               "  --jack-transport  follow the JACK transport: start it and play on its frames, end when\n"
+               "                    it stops and play again when it starts, until --seconds or Ctrl+C\n"
+               "                    (which stops it); a song plays from --start's bar\n"
+               "  --timebase        with --jack-transport: be the transport's timebase master (bar,\n"
+               "                    beat, tick and tempo), given back at the end\n",
                RunPlay);
 
 }  // namespace kvtool

@@ -1,5 +1,6 @@
 // Draws every bitmap, cursor and icon of the program into the source tree as PNG files, at 1x and
-// at 2x (name@2x.png). Run by hand after changing a picture, then commit the PNG files:
+// in the finer sets for screens (and fonts) that show them larger: name@1.25x.png, @1.5x, @2x and
+// @3x. Run by hand after changing a picture, then commit the PNG files:
 //
 //   cmake --build build --target draw_pictures
 //   QT_QPA_PLATFORM=offscreen build/bin/draw_pictures <source folder> [--preview sheet.png [name part]]
@@ -7,7 +8,8 @@
 // Needs the DejaVu fonts (fonts-dejavu-core and fonts-dejavu-extra for the condensed face); it
 // refuses to draw with a substitute so the committed pictures never depend on what a machine has.
 // The 1x faces are drawn without antialiasing in the sixteen colours of the old 16-colour
-// bitmaps and saved as 16-colour palette PNGs; the 2x set is antialiased.
+// bitmaps and saved as 16-colour palette PNGs; the finer sets are antialiased, with every filled
+// rectangle snapped to whole pixels of its set so edges stay sharp at 1.25x and 1.5x too.
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -51,13 +53,20 @@ const QList<QRgb>& Palette16() {
 // One picture being drawn: the painter works in 1x pixel units whatever the scale.
 struct Canvas {
   QPainter& p;
-  int scale;
+  double scale;
   bool smooth;  // antialiased even at 1x (the icons, which keep no palette)
   bool Fine() const { return scale > 1 || smooth; }
 };
 
 void Fill(Canvas& c, double x, double y, double w, double h, const QColor& colour) {
-  c.p.fillRect(QRectF(x, y, w, h), colour);
+  const QRectF device = c.p.worldTransform().mapRect(QRectF(x, y, w, h));
+  const auto snap = [](double v) { return static_cast<int>(std::lround(v)); };
+  const QRect whole(QPoint(snap(device.left()), snap(device.top())),
+                    QPoint(snap(device.right()) - 1, snap(device.bottom()) - 1));
+  c.p.save();
+  c.p.resetTransform();
+  c.p.fillRect(whole, colour);
+  c.p.restore();
 }
 void Dot(Canvas& c, int x, int y, const QColor& colour) {
   Fill(c, x, y, 1, 1, colour);
@@ -681,13 +690,16 @@ void MidiSocketIcon(Canvas& c) {
 
 // --- Writing ---------------------------------------------------------------------------------
 
+// The sets drawn, as the program looks them up: pixels per picture pixel and the file suffix.
+const std::pair<double, const char*> kSets[] = {{1, ""}, {1.25, "@1.25x"}, {1.5, "@1.5x"}, {2, "@2x"}, {3, "@3x"}};
+
 struct Picture {
   QString path;  // under the source folder, without ".png"
   int width, height;
   bool transparent;  // icons and cursors; faces are opaque
   std::function<void(Canvas&)> draw;
-  bool smooth = false;   // icons are antialiased at 1x too
-  bool withTwoX = true;  // the engine's icon is only ever shown at 1x
+  bool smooth = false;       // icons are antialiased at 1x too
+  bool withFineSets = true;  // the engine's icon is only ever shown at 1x
 };
 
 std::vector<Picture> AllPictures() {
@@ -757,12 +769,13 @@ std::vector<Picture> AllPictures() {
   icon("resources/icons/LIBRARIAN", LibrarianIcon);
   icon("resources/icons/PROSP", ProspIcon);
   icon("engine_ui/pictures/ICON_1", MidiSocketIcon);
-  all.back().withTwoX = false;
+  all.back().withFineSets = false;
   return all;
 }
 
-QImage Render(const Picture& picture, int scale) {
-  QImage image(picture.width * scale, picture.height * scale, QImage::Format_ARGB32_Premultiplied);
+QImage Render(const Picture& picture, double scale) {
+  QImage image(static_cast<int>(std::ceil(picture.width * scale)), static_cast<int>(std::ceil(picture.height * scale)),
+               QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.scale(scale, scale);
@@ -853,9 +866,9 @@ int main(int argc, char** argv) {
   }
   int written = 0;
   for (const auto& picture : all) {
-    for (int scale : {1, 2}) {
-      if (scale == 2 && !picture.withTwoX) continue;
-      const QString file = root + "/" + picture.path + (scale == 2 ? "@2x" : "") + ".png";
+    for (const auto& [scale, suffix] : kSets) {
+      if (scale > 1 && !picture.withFineSets) continue;
+      const QString file = root + "/" + picture.path + suffix + ".png";
       if (!Save(Render(picture, scale), file, picture.transparent, scale == 1 && !picture.transparent)) return 1;
       ++written;
     }

@@ -3,46 +3,11 @@ of the frame, the control bar, a pattern window and the four tool windows has it
 Play pressed through the Action interface changes the play indicator and Stop ends it; a grid cell
 toggled through AT-SPI reads back its hit; a kit row selected through AT-SPI fills the kit fields;
 a minimized tool window says so and restores through its action."""
-import argparse
 import sys
 
 import pyatspi
 
-from bus_client import (action_names, children, controls_and_panes, find, pump, related, role, states, text_of,
-                        wait_for_frame)
-import bus_client
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL: " + what, file=sys.stderr)
-    return condition
-
-
-INTERACTIVE = {"push button", "radio button", "check box", "combo box", "list", "text", "table"}
-
-
-def controls(acc):
-    """Every interactive control under `acc` as (role, name), in tree order."""
-    found = []
-    for child in children(acc):
-        if child is None:
-            continue
-        if role(child) in INTERACTIVE:
-            found.append(child)
-        if role(child) not in bus_client.LEAVES and role(child) != "frame":
-            found.extend(controls(child))
-    return found
-
-
-def press(acc, action="Press"):
-    if not check(action in action_names(acc), "%s %r offers no %s action" % (role(acc), acc.name, action)):
-        return False
-    return bus_client.press(acc, action)
-
+from bus_client import check, children, controls, find, press, pump, related, role, run_client, states, text_of
 
 # Per window (found by its caption): the interactive controls, role and name, in tree order.
 EXPECTED = {
@@ -84,15 +49,6 @@ LABELLED = [
     ("Pattern List", "label", "Free Patterns", "Free Patterns:"),
     ("Librarian: <no file>", "text", "Tempo", "Tempo:"),
 ]
-
-
-def windows_of(frame):
-    area = next(c for c in controls_and_panes(frame) if role(c) == "layered pane")
-    found = {child.name: child for child in children(area) if child is not None}
-    bar = next(c for c in children(children(frame)[0]) if c is not None and find(c, "push button", "New Pattern"))
-    found["control bar"] = bar
-    found["frame"] = frame
-    return found
 
 
 def check_tree(windows):
@@ -187,22 +143,12 @@ def check_kit_selection_and_restore(windows):
           "the restored kit window is not active: %r" % sorted(states(kit)))
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--pid", type=int, required=True)
-    args = parser.parse_args()
-    frame = wait_for_frame(args.pid, 30)
-    if frame is None:
-        print("the editor did not appear on the accessibility bus", file=sys.stderr)
-        return 1
-    windows = windows_of(frame)
+def main(frame, windows):
     check_tree(windows)
     check_play_and_stop(windows)
     check_grid_toggle(windows)
     check_kit_selection_and_restore(windows)
-    print("%d failures" % len(failures))
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_client(main))

@@ -5,31 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include "tests/engine/child_process.h"
 
 namespace kvtest {
-
-namespace {
-
-int RunAndWait(char* const argv[]) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDERR_FILENO);
-    execvp(argv[0], argv);
-    _exit(127);
-  }
-  if (pid < 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-}  // namespace
 
 std::string OwnJackServerName() {
   std::error_code ec;
@@ -42,26 +22,23 @@ std::string OwnJackServerName() {
   return "kvtest-" + exe.filename().string() + "-" + suffix;
 }
 
-JackServer::JackServer(int periodFrames) {
+JackServer::JackServer(int periodFrames, bool synchronous) {
   name_ = OwnJackServerName();
   log_ = (std::filesystem::temp_directory_path() / (name_ + ".log")).string();
   setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
   // The server ends with the test program, however that ends, so none is ever left running.
-  pid_ = StartChild(
-      {"jackd", "-n", name_, "--realtime", "--sync", "-d", "dummy", "-r", "48000", "-p", std::to_string(periodFrames)},
-      log_, false);
+  std::vector<std::string> command = {
+      "jackd", "-n", name_, "--realtime", "--sync", "-d", "dummy", "-r", "48000", "-p", std::to_string(periodFrames)};
+  if (!synchronous) command.erase(command.begin() + 4);
+  pid_ = StartChild(command, log_, false);
   if (pid_ < 0) {
     error_ = "cannot fork";
     return;
   }
-  char waitPath[] = "jack_wait";
-  char w[] = "-w";
-  char t[] = "-t";
-  char ten[] = "10";
-  char* argv[] = {waitPath, w, t, ten, nullptr};
   for (int attempt = 0; attempt < 3 && !ready_; ++attempt) {
-    ready_ = RunAndWait(argv) == 0;
+    const pid_t wait = StartChild({"jack_wait", "-w", "-t", "10"}, "/dev/null", false);
+    ready_ = wait > 0 && ReapChild(wait, 15'000) == 0;
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
@@ -88,6 +65,13 @@ void JackServer::Kill() {
   // fixed name, so the next run takes it over.
   EndChild(pid_);
   pid_ = -1;
+}
+
+void JackServer::Stall(int ms) {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  kill(pid_, SIGCONT);
 }
 
 JackServer::~JackServer() {

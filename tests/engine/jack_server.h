@@ -14,10 +14,10 @@ class JackServer {
   // Starts `jackd --realtime --sync -d dummy -r 48000 -p periodFrames` under the program's server
   // name, sets JACK_DEFAULT_SERVER for this process and waits until the server answers. The server
   // and its clients' process threads run at real-time priority where the system grants it (else
-  // jackd goes on without), and in synchronous mode: on a busy machine a client that misses its
-  // turn would otherwise lose that cycle's events, which would be the test's loss, not the
-  // engine's.
-  explicit JackServer(int periodFrames = 256);
+  // jackd goes on without), and in synchronous mode unless `synchronous` is false: on a busy
+  // machine a client that misses its turn in the asynchronous mode loses that cycle's events, which
+  // would be the test's loss, not the engine's.
+  explicit JackServer(int periodFrames = 256, bool synchronous = true);
   ~JackServer();
   bool Running() const { return pid_ > 0 && ready_; }
   // Why the server is not running, with what jackd said (a full server registry named as such).
@@ -26,6 +26,9 @@ class JackServer {
   // Ends the server while clients are connected, as a user quitting it or a crash would. SIGTERM,
   // so the server leaves JACK's shared registry cleanly.
   void Kill();
+  // Stops the server's process for `ms` and lets it go on, as a machine that stalls would: the
+  // server counts the frames it missed as an xrun.
+  void Stall(int ms);
 
  private:
   pid_t pid_ = -1;

@@ -22,7 +22,9 @@
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/engine/frame_grid_check.h"
 #include "tests/engine/jack_server.h"
+#include "tests/engine/jack_suite.h"
 #include "tests/engine/jack_test_clients.h"
 #include "tests/engine/notifier_sink.h"
 #include "tests/support/temp_dir.h"
@@ -46,22 +48,12 @@ bool IsAllNotesOff(const MidiMessage& m) {
   return (m.bytes[0] & 0xF0) == 0xB0 && m.bytes[1] == 123;
 }
 
-class JackStack : public ::testing::Test {
+std::int64_t GridFrame(std::int64_t origin, std::int64_t k, int tempo, int ticksPerBeat) {
+  return kvtest::GridSpec{origin, tempo, ticksPerBeat}.FrameOf(k);
+}
+
+class JackStack : public kvtest::JackSuite {
  protected:
-  static void SetUpTestSuite() { server = new kvtest::JackServer; }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  void SetUp() override {
-    // A broken set-up must show: no server is a failure, never a skip.
-    ASSERT_TRUE(server->Running()) << "no JACK server: " << server->Error();
-    std::remove(kv::ProfilePath().c_str());
-    kv::StartEngineUi();
-    kv::ClearShownMessageBoxes();
-    kv::SetUnscriptedMessageBoxAnswer(kv::IDOK);
-    for (int line = 0; line < kv::kLines; ++line) doc.kit.SetKey(line, static_cast<std::int16_t>(35 + line));
-  }
   void TearDown() override {
     KVSTOPPLAY();
     kv::WaitForRetiredPlayback();
@@ -102,12 +94,8 @@ class JackStack : public ::testing::Test {
     return true;
   }
 
-  static kvtest::JackServer* server;
-  kv::Document doc;
   kvtest::RecordingSink sink;
 };
-
-kvtest::JackServer* JackStack::server = nullptr;
 
 TEST_F(JackStack, TheJackPortsAreListedUnderTheirFullNames) {
   kvtest::FrameMonitor monitor("KvTest");
@@ -138,14 +126,17 @@ TEST_F(JackStack, APatternPlayedToAJackPortArrivesCompleteInOrderAndOnTheGridWit
   auto got = monitor.Arrivals();
   // Every column holds one hit whose loudness is the column + 1: the first note says which tick
   // arrived first. Under ThreadSanitizer the test's own client starts so slowly that the first
-  // ticks go by, whole or in part, before it listens; everything from the first whole tick on must
-  // still be complete. The stop comes in the middle of a tick's lookahead: what was sent still
-  // arrives, whole and in order.
+  // ticks go by, whole or in part, before it listens; and so late is it then that it may read the
+  // output's buffer of a cycle after the output has written the next cycle's events into it (the
+  // first tick it gets then shows the next tick's note, at that note's offset): everything from
+  // the second whole tick on must still be complete. The
+  // stop comes in the middle of a tick's lookahead: what was sent still arrives, whole and in order.
   int first = 0;
 #if defined(__SANITIZE_THREAD__)
   std::size_t whole = 0;
   while (whole + 1 < got.size() && !(IsAllNotesOff(got[whole].message) && !IsAllNotesOff(got[whole + 1].message)))
     ++whole;
+  whole = std::min(whole + 2, got.size());  // a tick is its All Notes Off and its one note
   got.erase(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(whole));
   ASSERT_GE(got.size(), 2u);
   first = got[1].message.bytes[2] - 1;
@@ -161,23 +152,21 @@ TEST_F(JackStack, APatternPlayedToAJackPortArrivesCompleteInOrderAndOnTheGridWit
   auto expected = Expected(first + static_cast<int>(ticks.size()), 16);
   expected.erase(expected.begin(), expected.begin() + 2 * first);
   EXPECT_EQ(messages, expected);
-  // Each tick's messages share its frame, and every tick arrives at the frame its due time falls
-  // in by JACK's clock in that cycle (the schedule starts where the engine's epoch is), give or take
-  // the rounding of two clients' readings of the clocks.
-  const auto schedule = kv::TickSchedule::ForTempo(kv::Engine().epochNs.load(), 350, 16);
+  // Each tick's messages share its frame, and every tick arrives on the exact frame grid from the
+  // playback's origin: the server's frames, not where the steady clock maps the tick.
+  const std::int64_t origin = kv::Engine().originFrame.load();
   std::uint64_t frame = 0;
-  std::uint64_t k = static_cast<std::uint64_t>(first);
+  std::int64_t k = first;
   std::int64_t worst = 0;
   for (const auto& a : got) {
     if (IsAllNotesOff(a.message)) {
       frame = a.frame;
-      const std::int64_t error = static_cast<std::int64_t>(a.frame) - a.FrameAt(schedule.DueNs(++k));
-      worst = std::max(worst, std::abs(error));
+      worst = std::max(worst, std::abs(static_cast<std::int64_t>(a.frame) - GridFrame(origin, ++k, 350, 16)));
     } else {
       EXPECT_EQ(a.frame, frame) << "a note left its tick's frame";
     }
   }
-  std::printf("%zu ticks over JACK, worst arrival frame - due frame %lld\n", ticks.size(),
+  std::printf("%zu ticks over JACK, worst arrival frame - grid frame %lld\n", ticks.size(),
               static_cast<long long>(worst));
   EXPECT_LE(worst, 1) << "a tick missed its frame";
 }
@@ -190,21 +179,21 @@ TEST_F(JackStack, NotesFromAJackPortAreRecordedOnTheStepOfTheirFrameAndEchoed) {
   ASSERT_FALSE(input.empty()) << "the test's keyboard is not among the inputs";
   Store("Input", input);
   Store("Midi Thru", "ON");
-  ASSERT_EQ(Play(kv::PLAY_RECORD, 60, 2), 1);  // 500 ms per step
-  // The second tick (step 1) is due 1 s after the engine's epoch. One note just before it belongs
-  // to step 0, one just after to step 1: the frame decides, not the moment the input thread sees
-  // the note (up to a period earlier).
+  ASSERT_EQ(Play(kv::PLAY_RECORD, 60, 2), 1);  // 24000 frames per step
+  // The second tick (step 1) falls two steps after the playback's origin. One note a millisecond
+  // before its frame belongs to step 0, one a millisecond after to step 1: the frame decides, not
+  // the moment the input thread sees the note (up to a period earlier).
   ASSERT_TRUE(WaitForArrivals(monitor, 1, 3000ms));
-  const std::int64_t step1 = kv::TickSchedule::ForTempo(kv::Engine().epochNs.load(), 60, 2).DueNs(2);
-  const std::int64_t before = step1 - 1'000'000, after = step1 + 1'000'000;
-  std::uint64_t noteFrame[2] = {}, noteCycle[2] = {};
+  const std::int64_t step1 = GridFrame(kv::Engine().originFrame.load(), 2, 60, 2);
+  const std::int64_t before = step1 - 48, after = step1 + 48;
   const MidiMessage notes[] = {MidiMessage::Short(0x99, 36, 100), MidiMessage::Short(0x99, 38, 90)};
-  const std::int64_t at[] = {before, after};
+  keyboard.PlaySequence({{notes[0], 0, before}, {notes[1], 0, after}});
+  while (!keyboard.SequenceDone()) std::this_thread::sleep_for(1ms);
+  std::uint64_t noteFrame[2] = {}, noteCycle[2] = {};
   for (int i = 0; i < 2; ++i) {
-    keyboard.PlayAt(notes[i], at[i]);
-    while (!keyboard.Written()) std::this_thread::sleep_for(1ms);
-    noteFrame[i] = keyboard.WrittenFrame();
-    noteCycle[i] = keyboard.WrittenCycle();
+    noteFrame[i] = keyboard.Sequence()[static_cast<std::size_t>(i)].writtenFrame;
+    noteCycle[i] = keyboard.Sequence()[static_cast<std::size_t>(i)].writtenCycle;
+    EXPECT_EQ(noteFrame[i], static_cast<std::uint64_t>(i == 0 ? before : after)) << "the keyboard was late";
   }
   ASSERT_TRUE(sink.WaitForMessage(kv::WMU_RECORD_NOTE, 2000ms));
   std::this_thread::sleep_for(100ms);
@@ -249,25 +238,24 @@ TEST_F(JackStack, ClockOutSendsTwentyFourClocksPerBeatEachOnItsFrame) {
   Store("Output", FindDevice(kv::OutputDevices(), monitor.PortName()));
   Store("Clock Out", "ON");
   ASSERT_EQ(Play(kv::PLAY_PATTERN, 121, 7), 1);  // 168 timer ticks per beat: 7 steps, 24 clocks
-  const std::int64_t epoch = kv::Engine().epochNs.load();
+  const std::int64_t origin = kv::Engine().originFrame.load();
   std::this_thread::sleep_for(800ms);
   KVSTOPPLAY();
   const auto got = monitor.Arrivals();
   ASSERT_GE(got.size(), 10u);
   EXPECT_EQ(got.front().message.bytes[0], 0xFA) << "Start first";
   EXPECT_EQ(got.back().message.bytes[0], 0xFC) << "Stop after everything else";
-  const auto schedule = kv::TickSchedule::ForTempo(epoch, 121, 7 * 24);
-  std::uint64_t clock = 0;
+  std::int64_t clock = 0;
   std::int64_t worst = 0;
   for (const auto& a : got) {
     if (a.message.bytes[0] != 0xF8) continue;
-    // Clock j is timer tick 7j: 24 clocks per beat at their exact times.
-    const std::int64_t error = static_cast<std::int64_t>(a.frame) - a.FrameAt(schedule.DueNs(7 * clock++ + 1));
+    // Clock j is timer tick 7j + 1: 24 clocks per beat on the exact grid (992.6 frames apart).
+    const std::int64_t error = static_cast<std::int64_t>(a.frame) - GridFrame(origin, 7 * clock++ + 1, 121, 168);
     worst = std::max(worst, std::abs(error));
   }
-  std::printf("clock out over JACK: %llu clocks, worst arrival frame - due frame %lld\n",
-              static_cast<unsigned long long>(clock), static_cast<long long>(worst));
-  EXPECT_GE(clock, 30u);
+  std::printf("clock out over JACK: %lld clocks, worst arrival frame - grid frame %lld\n",
+              static_cast<long long>(clock), static_cast<long long>(worst));
+  EXPECT_GE(clock, 30);
   EXPECT_LE(worst, 1);
 }
 
@@ -278,22 +266,22 @@ TEST_F(JackStack, FollowingAJackClientsClockPutsEachStepOnTheClocksFrame) {
   Store("Input", FindDevice(kv::InputDevices(), master.PortName()));
   Store("Clock In", "ON");
   ASSERT_EQ(Play(kv::PLAY_PATTERN, 100, 4), 1);
-  // 120 BPM from the master: 12 clocks, Start, 48 clocks (two beats).
-  const double period = 60e9 / (120 * 24);
-  const std::int64_t first = kv::SteadyNowNs() + 50'000'000;
+  // 120 BPM from the master, counted in frames as a JACK program counts them (1000 frames a clock):
+  // 12 clocks, Start, 48 clocks (two beats), from 50 ms on.
+  const auto first = static_cast<std::int64_t>(monitor.LastCycleFrame()) + 2400;
   std::vector<kvtest::Keyboard::Timed> sequence;
   for (int i = 0; i < 60; ++i) {
-    const std::int64_t at = first + static_cast<std::int64_t>(i * period);
+    const std::int64_t at = first + 1000 * i;
     // Start comes two cycles before the first clock: a step on a clock that arrives in the same
     // cycle as its Start cannot be predicted and goes at the next cycle's first frame.
-    if (i == 12) sequence.push_back({MidiMessage::Short(0xFA, 0, 0), at - 10'000'000});
-    sequence.push_back({MidiMessage::Short(0xF8, 0, 0), at});
+    if (i == 12) sequence.push_back({MidiMessage::Short(0xFA, 0, 0), 0, at - 480});
+    sequence.push_back({MidiMessage::Short(0xF8, 0, 0), 0, at});
   }
   master.PlaySequence(sequence);
   while (!master.SequenceDone()) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(100ms);
   KVSTOPPLAY();
-  // The frames the clocks went out at (the master's own lateness on a busy machine included).
+  // The frames the clocks went out at (a master late on a busy machine included).
   std::vector<std::uint64_t> clocks;
   for (const auto& t : master.Sequence())
     if (t.message.bytes[0] == 0xF8) clocks.push_back(t.writtenFrame);

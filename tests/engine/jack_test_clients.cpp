@@ -1,5 +1,6 @@
 #include "tests/engine/jack_test_clients.h"
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -42,7 +43,16 @@ void FrameMonitor::RemovePort() {
 }
 
 bool FrameMonitor::ConnectFrom(const std::string& source) {
-  return client_ && jack_connect(client_, source.c_str(), PortName().c_str()) == 0;
+  if (!client_) return false;
+  // A port of a client that has registered it but is not active yet cannot be connected: a client
+  // started just now (another program) may need a moment.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (;;) {
+    const int result = jack_connect(client_, source.c_str(), PortName().c_str());
+    if (result == 0 || result == EEXIST) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 int FrameMonitor::Process(jack_nframes_t frames, void* self) {
@@ -52,6 +62,9 @@ int FrameMonitor::Process(jack_nframes_t frames, void* self) {
   void* buffer = jack_port_get_buffer(port, frames);
   const kv::JackCycleClock clock = kv::ReadCycleClock(m->client_, frames);
   const jack_nframes_t first = jack_last_frame_time(m->client_);
+  m->lastCycle_.store(first, std::memory_order_release);
+  jack_position_t position{};
+  const bool rolling = jack_transport_query(m->client_, &position) == JackTransportRolling;
   std::size_t at = m->count_.load(std::memory_order_relaxed);
   const jack_nframes_t events = jack_midi_get_event_count(buffer);
   for (jack_nframes_t i = 0; i < events && at < m->arrivals_.size(); ++i) {
@@ -67,6 +80,8 @@ int FrameMonitor::Process(jack_nframes_t frames, void* self) {
     a.cycleNs = clock.lengthNs;
     a.cycleFrame = first;
     a.cycleStartNs = clock.startNs;
+    a.rolling = rolling;
+    a.transportFrame = static_cast<std::uint64_t>(position.frame) + e.time;
   }
   m->count_.store(at, std::memory_order_release);
   return 0;
@@ -118,10 +133,12 @@ int Keyboard::Process(jack_nframes_t frames, void* self) {
     std::size_t next = k->sequenceNext_.load(std::memory_order_relaxed);
     for (; next < k->sequence_.size(); ++next) {
       Timed& t = k->sequence_[next];
-      const std::int64_t frame = clock.FrameOf(t.atNs);
+      const auto first = static_cast<std::int64_t>(jack_last_frame_time(k->client_));
+      const std::int64_t frame = t.atFrame < 0 ? clock.FrameOf(t.atNs) : std::max<std::int64_t>(0, t.atFrame - first);
       if (frame >= static_cast<std::int64_t>(frames)) break;
       jack_midi_event_write(buffer, static_cast<jack_nframes_t>(frame), t.message.bytes, t.message.size);
-      t.writtenFrame = jack_last_frame_time(k->client_) + static_cast<std::uint64_t>(frame);
+      t.writtenCycle = static_cast<std::uint64_t>(first);
+      t.writtenFrame = t.writtenCycle + static_cast<std::uint64_t>(frame);
     }
     k->sequenceNext_.store(next, std::memory_order_release);
   }

@@ -22,9 +22,11 @@ struct Arrival {
   std::uint64_t frame = 0;  // JACK's frame counter: the cycle's first frame plus the event's offset
   std::int64_t atNs = 0;    // the time of that frame, on the steady clock
   std::uint32_t cycleFrames = 0;
-  std::int64_t cycleNs = 0;       // the cycle's length
-  std::uint64_t cycleFrame = 0;   // the cycle's first frame
-  std::int64_t cycleStartNs = 0;  // and its time
+  std::int64_t cycleNs = 0;          // the cycle's length
+  std::uint64_t cycleFrame = 0;      // the cycle's first frame
+  std::int64_t cycleStartNs = 0;     // and its time
+  bool rolling = false;              // the JACK transport rolled in that cycle,
+  std::uint64_t transportFrame = 0;  // and was at this frame at the event
 
   // The frame in which `ns` falls by this cycle's clock, before or after the cycle alike.
   std::int64_t FrameAt(std::int64_t ns) const {
@@ -43,10 +45,12 @@ class FrameMonitor {
   std::string PortName() const;
   // Any thread. What has arrived so far.
   std::vector<Arrival> Arrivals() const;
+  // Any thread. The first frame of the last cycle the monitor ran.
+  std::uint64_t LastCycleFrame() const { return lastCycle_.load(std::memory_order_acquire); }
   void Clear() { count_.store(0, std::memory_order_release); }
   // Takes the port away, as a program that quits or a user in a patchbay would.
   void RemovePort();
-  // Connects a source port to "in".
+  // Connects a source port to "in" (waiting a little for a client that is still starting).
   bool ConnectFrom(const std::string& source);
 
  private:
@@ -55,8 +59,9 @@ class FrameMonitor {
   jack_client_t* client_ = nullptr;
   std::atomic<jack_port_t*> port_{nullptr};
   std::atomic<bool> serverGone_{false};
-  std::array<Arrival, 65536> arrivals_{};
+  std::vector<Arrival> arrivals_ = std::vector<Arrival>(65536);  // sized before the process callback runs
   std::atomic<std::size_t> count_{0};
+  std::atomic<std::uint64_t> lastCycle_{0};
 };
 
 class Keyboard {
@@ -73,7 +78,9 @@ class Keyboard {
   struct Timed {
     kv::MidiMessage message;
     std::int64_t atNs = 0;
-    std::uint64_t writtenFrame = 0;  // filled in as it is written
+    std::int64_t atFrame = -1;       // at this frame of the server's counter instead, when not -1
+    std::uint64_t writtenFrame = 0;  // filled in as it is written, with the first frame of its cycle
+    std::uint64_t writtenCycle = 0;
   };
   void PlaySequence(std::vector<Timed> sequence);
   // Whether the whole sequence has been written, and where each message went.

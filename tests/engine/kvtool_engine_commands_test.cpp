@@ -110,8 +110,10 @@ TEST_F(KvtoolEngine, PlayUsesTheDeviceNamedAndEndsWithTheSong) {
   const ToolRun timed =
       Kvtool("play " + project + " --pattern 2 --seconds 1 --output \"Loopback Out\"", "KVPRO_VIRTUAL_MIDI=1");
   EXPECT_EQ(timed.exitCode, 0) << timed.out;
-  // With clock out, and armed to follow an input that sends no clock until --seconds end.
-  for (const char* options : {" --clock-out", " --follow-clock --input \"Loopback In\""}) {
+  // With clock out, armed to follow an input that sends no clock until --seconds end, and following
+  // the JACK transport where no JACK server runs (it plays on its own then).
+  for (const char* options :
+       {" --clock-out", " --follow-clock --input \"Loopback In\"", " --jack-transport --timebase"}) {
     const ToolRun clocked = Kvtool("play " + project + " --pattern 2 --seconds 1 --output \"Loopback Out\"" + options,
                                    "KVPRO_VIRTUAL_MIDI=1");
     EXPECT_EQ(clocked.exitCode, 0) << options << "\n" << clocked.out;
@@ -135,6 +137,7 @@ TEST_F(KvtoolEngine, ErrorsNameTheFileOrDeviceAndUseTheExitCodes) {
         Case{"play " + project + " --output Nowhere", 2, "\"Nowhere\""}, Case{"play " + missing, 2, missing},
         Case{"play " + project + " --input Nowhere", 2, "no input device named \"Nowhere\""},
         Case{"play " + project + " --follow-clock", 64, "--follow-clock needs an input"},
+        Case{"play " + project + " --timebase", 64, "--timebase goes with --jack-transport"},
         Case{"play " + project + " --song --start 5", 2, "past its end"},
         Case{"render " + project, 64, "usage: kvtool render"},
         Case{"render " + project + " " + dir.File("x.wav") + " --soundfont /no/such.sf2", 2, "/no/such.sf2"},

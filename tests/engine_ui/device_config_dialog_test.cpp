@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QStyle>
 #include <QTest>
 
 #include "engine/device_config.h"
@@ -417,21 +418,94 @@ TEST_F(ConfigureDialogTest, CancelLeavesTheClockKeysAsTheyWere) {
   EXPECT_FALSE(kv::ReadClockOutSetting());
 }
 
-TEST_F(ConfigureDialogTest, TheClockBoxesStandUnderTheThruBoxInsideTheDialog) {
-  QRect thru, send, follow, ok, dialog;
+TEST_F(ConfigureDialogTest, TheTransportBoxesShowTheFileAndOkWritesThemTheTimebaseOnlyWithFollow) {
+  struct Case {
+    const char* transport;  // nullptr: the key is absent, as in files from before
+    const char* timebase;
+    bool shownFollow, shownTimebase, timebaseEnabled;
+    bool setFollow, setTimebase;  // what the user leaves checked before OK
+    const char* writtenFollow;
+    const char* writtenTimebase;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, false, false, false, false, false, "OFF", "OFF"},
+      {nullptr, nullptr, false, false, false, true, true, "ON", "ON"},
+      {"ON", "OFF", true, false, true, true, false, "ON", "OFF"},
+      {"ON", "ON", true, true, true, false, false, "OFF", "OFF"},
+      // A timebase master that does not follow the transport is no master: neither shown nor kept.
+      {"OFF", "ON", false, false, false, false, true, "OFF", "OFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.transport ? c.transport : "absent") + " / " + (c.timebase ? c.timebase : "absent"));
+    std::remove(kv::ProfilePath().c_str());
+    if (c.transport) Store("JACK Transport", c.transport);
+    if (c.timebase) Store("JACK Timebase", c.timebase);
+    bool shownFollow = !c.shownFollow, shownTimebase = !c.shownTimebase, enabled = !c.timebaseEnabled;
+    bool enabledAfterFollow = false;
+    Run([&](kv::TemplateDialog& d) {
+      shownFollow = kv::IsChecked(&d, kv::IDC_FOLLOW_TRANSPORT);
+      shownTimebase = kv::IsChecked(&d, kv::IDC_TIMEBASE_MASTER);
+      enabled = d.Item(kv::IDC_TIMEBASE_MASTER)->isEnabled();
+      kv::SetChecked(&d, kv::IDC_FOLLOW_TRANSPORT, c.setFollow);
+      enabledAfterFollow = d.Item(kv::IDC_TIMEBASE_MASTER)->isEnabled();
+      kv::SetChecked(&d, kv::IDC_TIMEBASE_MASTER, c.setTimebase);
+      d.Command(kv::IDOK);
+    });
+    EXPECT_EQ(shownFollow, c.shownFollow);
+    EXPECT_EQ(shownTimebase, c.shownTimebase);
+    EXPECT_EQ(enabled, c.timebaseEnabled);
+    EXPECT_EQ(enabledAfterFollow, c.setFollow) << "the timebase box follows the follow box";
+    EXPECT_EQ(Read("JACK Transport"), c.writtenFollow);
+    EXPECT_EQ(Read("JACK Timebase"), c.writtenTimebase);
+    EXPECT_EQ(kv::ReadJackTransportSetting(), std::string(c.writtenFollow) == "ON");
+  }
+}
+
+TEST_F(ConfigureDialogTest, CancelLeavesTheTransportKeysAsTheyWere) {
   Run([&](kv::TemplateDialog& d) {
-    thru = d.Item(kv::IDC_MIDI_THRU)->geometry();
-    send = d.Item(kv::IDC_SEND_CLOCK)->geometry();
-    follow = d.Item(kv::IDC_FOLLOW_CLOCK)->geometry();
-    ok = d.Item(kv::IDOK)->geometry();
+    kv::SetChecked(&d, kv::IDC_FOLLOW_TRANSPORT, true);
+    kv::SetChecked(&d, kv::IDC_TIMEBASE_MASTER, true);
+    d.Command(kv::IDCANCEL);
+  });
+  EXPECT_EQ(Read("JACK Transport"), "(absent)");
+  EXPECT_EQ(Read("JACK Timebase"), "(absent)");
+}
+
+TEST_F(ConfigureDialogTest, TheClockAndTransportBoxesStandUnderTheThruBoxInsideTheDialogWithTheirTextsWhole) {
+  std::map<int, QRect> at;
+  std::map<int, QString> texts;
+  QRect dialog;
+  int indicator = 0;
+  QFontMetrics metrics{QFont()};
+  const int boxes[] = {kv::IDC_MIDI_THRU, kv::IDC_SEND_CLOCK, kv::IDC_FOLLOW_CLOCK, kv::IDC_FOLLOW_TRANSPORT,
+                       kv::IDC_TIMEBASE_MASTER};
+  Run([&](kv::TemplateDialog& d) {
+    for (int id : boxes) {
+      at[id] = d.Item(id)->geometry();
+      texts[id] = d.ItemText(id);
+    }
+    at[kv::IDOK] = d.Item(kv::IDOK)->geometry();
+    at[kv::IDC_OUTPUT_LIST] = d.Item(kv::IDC_OUTPUT_LIST)->geometry();
+    at[kv::IDC_SOUND_FONT_BUTTON] = d.Item(kv::IDC_SOUND_FONT_BUTTON)->geometry();
+    metrics = QFontMetrics(d.font());
+    indicator =
+        d.style()->pixelMetric(QStyle::PM_IndicatorWidth) + d.style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
     dialog = d.rect();
     d.Command(kv::IDCANCEL);
   });
-  EXPECT_EQ(send.left(), thru.left());
-  EXPECT_GE(send.top(), thru.bottom());
-  EXPECT_GE(follow.top(), send.bottom());
-  EXPECT_FALSE(follow.intersects(ok));
-  for (const QRect& r : {send, follow, ok}) EXPECT_TRUE(dialog.contains(r)) << "outside the dialog";
+  EXPECT_EQ(texts[kv::IDC_FOLLOW_TRANSPORT], "Follow JACK Transport");
+  EXPECT_EQ(texts[kv::IDC_TIMEBASE_MASTER], "JACK Timebase Master");
+  for (std::size_t i = 1; i < std::size(boxes); ++i) {
+    EXPECT_EQ(at[boxes[i]].left(), at[kv::IDC_MIDI_THRU].left()) << boxes[i];
+    EXPECT_GE(at[boxes[i]].top(), at[boxes[i - 1]].bottom()) << boxes[i] << " under " << boxes[i - 1];
+  }
+  for (int id : boxes) {
+    EXPECT_TRUE(dialog.contains(at[id])) << id << " outside the dialog";
+    EXPECT_FALSE(at[id].intersects(at[kv::IDOK])) << id;
+    EXPECT_LT(at[id].right(), at[kv::IDC_OUTPUT_LIST].left()) << id << " reaches into the output column";
+    EXPECT_LE(indicator + metrics.horizontalAdvance(texts[id]), at[id].width()) << "the text of " << id << " is cut";
+  }
+  EXPECT_TRUE(dialog.contains(at[kv::IDOK]));
 }
 
 }  // namespace

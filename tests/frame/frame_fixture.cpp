@@ -1,6 +1,7 @@
 #include "tests/frame/frame_fixture.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QTest>
 
 #include "app/program.h"
@@ -45,6 +46,22 @@ QColor FrameFixture::CellPixel(kv::PatternWindow* w, int line, int step) {
   const kv::CellBox c = kv::CellInside(g, line, step);
   const QImage image = w->grab().toImage();
   return image.pixelColor(g.gridLeft + c.left + c.width / 2, g.gridTop + c.top + c.height / 2);
+}
+
+void FrameFixture::ExpectAtPlace(const QWidget* control, const QRect& place) {
+  const auto* list = qobject_cast<const QListWidget*>(control);
+  if (!list) {
+    EXPECT_EQ(control->geometry(), place);
+    return;
+  }
+  EXPECT_EQ(list->pos(), place.topLeft());
+  EXPECT_EQ(list->width(), place.width());
+  ASSERT_GT(list->count(), 0) << "a list to measure its rows by";
+  const int row = list->visualItemRect(list->item(0)).height();
+  ASSERT_GT(row, 0);
+  EXPECT_LE(list->height(), place.height());
+  EXPECT_GT(list->height(), place.height() - row) << "a whole row more would fit";
+  EXPECT_EQ(list->viewport()->height() % row, 0) << "the last row is cut";
 }
 
 }  // namespace kvtest

@@ -22,6 +22,8 @@ class FrameFixture : public ::testing::Test {
   // Left-click the middle of a cell of a pattern window.
   void ClickCell(kv::PatternWindow* w, int line, int step, Qt::MouseButton button = Qt::LeftButton);
   QColor CellPixel(kv::PatternWindow* w, int line, int step);
+  // The control stands at `place` (pixels); a list box as high as the whole rows that fit there.
+  static void ExpectAtPlace(const QWidget* control, const QRect& place);
 
   std::unique_ptr<kv::Document> doc_;
   std::unique_ptr<kv::FrameWindow> frame_;

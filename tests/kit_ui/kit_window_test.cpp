@@ -96,8 +96,8 @@ TEST_F(KitUiFixture, StartsMinimizedAtTheRightOfTheClientWithItsControlsAndTheSt
     if (c.id != kKitList) {
       EXPECT_EQ(ControlText(kit, c.id), c.text);
     }
-    EXPECT_EQ(control->geometry(), QRect(c.units.x() * u.unitX, c.units.y() * u.unitY, c.units.width() * u.unitX,
-                                         c.units.height() * u.unitY));
+    ExpectAtPlace(control, QRect(c.units.x() * u.unitX, c.units.y() * u.unitY, c.units.width() * u.unitX,
+                                 c.units.height() * u.unitY));
   }
   QStringList labels;
   for (QObject* child : kit->children())

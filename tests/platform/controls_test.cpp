@@ -1,10 +1,11 @@
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "platform/controls.h"
 #include "tests/platform/recording_window.h"
@@ -98,6 +99,31 @@ TEST_F(Controls, RegisteredClassesAreCreatedByTheirFactory) {
   EXPECT_EQ(FindControl(&window, 42), w);
   UnregisterControlClass("TestClass");
   EXPECT_FALSE(IsControlClassRegistered("TestClass"));
+}
+
+// "&Ticks per Beat:" in a dialog reads "Ticks per Beat:" with its key marked, and the key moves to
+// the control that follows the text.
+TEST_F(Controls, AnAmpersandInAStaticTextMarksTheKeyOfTheNextControl) {
+  const ControlRow rows[] = {
+      {"&Name:", -1, "static", SS_LEFT, 10, 110, 30, 8},
+      {"", 703, "edit", ES_LEFT | WS_BORDER | WS_TABSTOP, 45, 110, 40, 12},
+  };
+  CreateControls(&window, rows, 2, 2);
+  QLabel* caption = nullptr;
+  for (auto* label : window.findChildren<QLabel*>())
+    if (label->text() == "&Name:") caption = label;
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->buddy(), FindControl(&window, 703));
+  // The plain label "Label" has no key to give.
+  for (auto* label : window.findChildren<QLabel*>())
+    if (label->text() == "Label") {
+      EXPECT_EQ(label->buddy(), nullptr);
+    }
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  FindControl(&window, 601)->setFocus();
+  QTest::keyClick(&window, Qt::Key_N, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), FindControl(&window, 703));
 }
 
 }  // namespace

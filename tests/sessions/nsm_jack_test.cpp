@@ -55,10 +55,10 @@ TEST(JackClientNames, ASessionsIdIsMadeSafeForJackAndFitsItsLimit) {
   EXPECT_TRUE(IsOwnPortName("a_b_c/Out:out"));
   EXPECT_FALSE(IsOwnPortName("KvPro Out:out"));
   SetJackClientPrefix(std::string(100, 'x') + "\xC3\xA9");
-  for (const char* role : {"Out", "In", "Synth", "watch", "probe", "list"})
+  for (const char* role : {"Out", "In", "Synth", "watch", "probe", "list", "Transport"})
     EXPECT_LT(JackClientName(role).size(), static_cast<std::size_t>(jack_client_name_size())) << role;
   // One byte too long, and that byte the second half of a character: the whole character goes.
-  const std::size_t room = static_cast<std::size_t>(jack_client_name_size()) - 1 - std::string("/watch").size();
+  const std::size_t room = static_cast<std::size_t>(jack_client_name_size()) - 1 - std::string("/Transport").size();
   SetJackClientPrefix(std::string(room - 1, 'x') + "\xC3\xA9");
   EXPECT_EQ(JackClientName("Out"), std::string(room - 1, 'x') + "/Out");
   SetJackClientPrefix("");

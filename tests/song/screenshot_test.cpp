@@ -124,7 +124,7 @@ class ScreenshotTest : public kvtest::ToolWindowFixture {
       if (e.sizesItself)
         EXPECT_EQ(c->pos(), place.topLeft()) << e.id;
       else
-        EXPECT_EQ(c->geometry(), place) << e.id;
+        ExpectAtPlace(c, place);
       EXPECT_TRUE(window->rect().contains(c->geometry())) << e.id << " lies outside the window";
       if (!e.text) continue;
       EXPECT_EQ(ControlText(window, e.id), e.text);

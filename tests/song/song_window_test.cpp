@@ -287,5 +287,41 @@ TEST_F(SongWindowTest, StopEndsTheSongAndKeepsTheSelection) {
   EXPECT_FALSE(doc().songModeOn);
 }
 
+// The JACK transport started by another program while nothing plays: the frame plays what Play
+// would play there (the song when the song window is the active one, else the active pattern), and
+// nothing while something plays already. The engine tells the song window where a followed song is.
+TEST_F(SongWindowTest, ATransportStartPlaysTheSongFromTheSongWindowElseTheActivePattern) {
+  for (int i = 0; i < 8; ++i) doc().songVector[i] = 1;
+  doc().store.Set(0, 0, 0, 100);
+  doc().tempo = 120;
+  struct Case {
+    bool songWindowActive;
+    bool song;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.songWindowActive ? "song window active" : "pattern window active");
+    if (c.songWindowActive) {
+      Restore(song());
+    } else {
+      frame().mdiClient()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(frame().PatternWindowAt(0)->parentWidget()));
+    }
+    PostWindowMessage(&frame(), WMU_TRANSPORT_START);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return doc().playbackOn; }, 2000)) << "nothing played";
+    EXPECT_EQ(doc().songModeOn, c.song);
+    // A second start while it plays changes nothing.
+    PostWindowMessage(&frame(), WMU_TRANSPORT_START);
+    QTest::qWait(20);
+    EXPECT_TRUE(doc().playbackOn);
+    if (c.song) {
+      PostWindowMessage(&frame(), WMU_SONG_ENTRY, 5);
+      QTest::qWait(20);
+      EXPECT_EQ(song()->songPlayEntry(), 5);
+      EXPECT_EQ(SelectedRow(song()->positionList()), 5);
+    }
+    KVSTOPPLAY();
+    ASSERT_TRUE(WaitForPlaybackEnd());
+  }
+}
+
 }  // namespace
 }  // namespace kv
