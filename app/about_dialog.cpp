@@ -35,7 +35,7 @@ class AboutDialog : public TemplateDialog {
 
  protected:
   void OnCommand(int id, int) override {
-    if (id == 1) EndDialog(1);
+    if (id == 1 || id == IDCANCEL_COMMAND) EndDialog(1);
   }
 };
 

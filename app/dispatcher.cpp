@@ -143,10 +143,10 @@ void FrameWindow::DispatchCommand(int command) {
       KitChanged(*this);
       break;
     case cmd::Tile:
-      mdiClient_->tileSubWindows();
+      TileWindows();
       break;
     case cmd::Cascade:
-      mdiClient_->cascadeSubWindows();
+      CascadeWindows();
       break;
     case cmd::ArrangeIcons:
       ArrangeIcons();

@@ -14,6 +14,7 @@
 #include "platform/layout_units.h"
 
 class QMdiArea;
+class QMdiSubWindow;
 class QWidget;
 
 namespace kv {
@@ -76,12 +77,18 @@ class FrameServices {
   virtual void BringUpPatternList() = 0;
   // Sends `command` to a tool window (a refill) when it exists.
   virtual void SendToToolWindow(QWidget* window, int command) = 0;
+  // A tool window starts as an icon; the first time it is restored it stays at its place unless
+  // that covers a tool window open at that moment: then it moves to the nearest place that covers
+  // none (or the least), inside the client as far as it fits.
+  virtual void PlaceToolWindowWhenRestored(QMdiSubWindow* window) = 0;
 
   // The control bar's fields.
   virtual void SetPatternField(int number) = 0;
   virtual void SetTempoField(int tempo) = 0;
   // The loudness of the checked loudness button (30, 60, 90 or 127), or `fallback` when none is.
   virtual int CheckedLoudness(int fallback) const = 0;
+  // Where the bar's controls are on the screen (their united rectangle): what no prompt may cover.
+  virtual QRect ControlBarControlsOnScreen() const = 0;
 
   // Messages and questions.
   // Shows the numbered message box and returns when it is closed (answers 1).

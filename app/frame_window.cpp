@@ -1,5 +1,7 @@
 #include "app/frame_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -28,6 +30,7 @@
 #include "platform/mdi_accessible.h"
 #include "platform/pictures.h"
 #include "platform/window_messages.h"
+#include "platform/window_placement.h"
 #include "song/song_window.h"
 
 namespace kv {
@@ -267,6 +270,45 @@ void FrameWindow::ArrangeIcons() {
   }
 }
 
+QList<QMdiSubWindow*> FrameWindow::ArrangedWindows() const {
+  QList<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* w : mdiClient_->subWindowList(QMdiArea::ActivationHistoryOrder))
+    if (w->isVisible() && !w->isMinimized()) windows << w;
+  return windows;
+}
+
+void FrameWindow::PlaceWindows(const QList<QMdiSubWindow*>& windows, const std::vector<QRect>& frames) {
+  QMdiSubWindow* active = mdiClient_->currentSubWindow();
+  for (qsizetype i = 0; i < windows.size(); ++i) {
+    if (windows[i]->isMaximized()) windows[i]->showNormal();
+    windows[i]->setGeometry(frames[static_cast<std::size_t>(i)]);
+    windows[i]->raise();
+  }
+  if (active) mdiClient_->setActiveSubWindow(active);
+}
+
+void FrameWindow::CascadeWindows() {
+  const QList<QMdiSubWindow*> windows = ArrangedWindows();
+  if (windows.isEmpty()) return;
+  std::vector<QSize> sizes, minimums;
+  for (const QMdiSubWindow* w : windows) {
+    sizes.push_back(w->size());
+    minimums.push_back(w->minimumSizeHint().expandedTo(w->minimumSize()));
+  }
+  // One title bar further down for each window, so every title stays in sight.
+  const int step = windows.front()->widget() ? windows.front()->widget()->geometry().top() : 24;
+  PlaceWindows(windows, CascadeFrames(sizes, minimums, mdiClient_->viewport()->rect(), step));
+}
+
+void FrameWindow::TileWindows() {
+  // The window in use takes the first place.
+  QList<QMdiSubWindow*> windows = ArrangedWindows();
+  std::reverse(windows.begin(), windows.end());
+  std::vector<QSize> minimums;
+  for (const QMdiSubWindow* w : windows) minimums.push_back(w->minimumSizeHint().expandedTo(w->minimumSize()));
+  PlaceWindows(windows, TileFrames(minimums, mdiClient_->viewport()->rect()));
+}
+
 void FrameWindow::BringUpPatternList() {
   if (!patternListWindow) return;
   if (auto* sub = qobject_cast<QMdiSubWindow*>(patternListWindow->parentWidget())) {
@@ -277,6 +319,22 @@ void FrameWindow::BringUpPatternList() {
 
 void FrameWindow::SendToToolWindow(QWidget* window, int command) {
   if (window) SendCommand(window, command);
+}
+
+void FrameWindow::PlaceToolWindowWhenRestored(QMdiSubWindow* window) {
+  connect(window, &QMdiSubWindow::windowStateChanged, window,
+          [this, window](Qt::WindowStates before, Qt::WindowStates now) {
+            if (!(before & Qt::WindowMinimized) || (now & (Qt::WindowMinimized | Qt::WindowMaximized))) return;
+            if (window->property("kvPlaced").toBool()) return;
+            window->setProperty("kvPlaced", true);
+            std::vector<QRect> open;
+            for (const QMdiSubWindow* other : mdiClient_->subWindowList())
+              if (other != window && other->isVisible() && !other->isMinimized() &&
+                  !qobject_cast<PatternWindow*>(other->widget()))
+                open.push_back(other->geometry());
+            // Where the children show, as the client is now: the frame may have changed its size since.
+            window->move(FramePositionBeside(window->geometry(), mdiClient_->viewport()->rect(), open));
+          });
 }
 
 void FrameWindow::LayoutChildren() {
@@ -394,6 +452,12 @@ void FrameWindow::SetTempoField(int tempo) {
 }
 int FrameWindow::CheckedLoudness(int fallback) const {
   return controlBar_->CheckedLoudness(fallback);
+}
+QRect FrameWindow::ControlBarControlsOnScreen() const {
+  QRect controls;
+  for (const QWidget* control : controlBar_->findChildren<QWidget*>())
+    if (control->isVisible()) controls |= QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
+  return controls;
 }
 int FrameWindow::ShowMessage(int number) {
   return kv::ShowMessage(doc_, number);

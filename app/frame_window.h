@@ -52,16 +52,21 @@ class FrameWindow : public QMainWindow, public FrameServices {
   bool CommandAllowed(int command) { return !commandGuard_ || commandGuard_(command); }
   void BringUpPatternList() override;
   void SendToToolWindow(QWidget* window, int command) override;
+  void PlaceToolWindowWhenRestored(QMdiSubWindow* window) override;
 
   void SetPatternField(int number) override;
   void SetTempoField(int tempo) override;
   int CheckedLoudness(int fallback) const override;
+  QRect ControlBarControlsOnScreen() const override;
 
   int ShowMessage(int number) override;
   int AskSaveChanges() override;
 
   // Lines the minimized children up along the bottom of the MDI client.
   void ArrangeIcons();
+  // Window > Cascade and Tile: the children that are not icons, each at least its minimum size.
+  void CascadeWindows();
+  void TileWindows();
 
   // Lays out the control bar and the MDI client; start-up calls it once after showing.
   void LayoutChildren();
@@ -86,6 +91,10 @@ class FrameWindow : public QMainWindow, public FrameServices {
   void InstallMenus(bool patternMenu);
   void FillWindowMenu(QMenu* menu);
   void OnMdiActivated(QMdiSubWindow* window);
+  // The children that are not icons, the active one last; each placed at its frame, the active one
+  // on top.
+  QList<QMdiSubWindow*> ArrangedWindows() const;
+  void PlaceWindows(const QList<QMdiSubWindow*>& windows, const std::vector<QRect>& frames);
 
   void AddUndoKeys();
 

@@ -45,7 +45,7 @@ KVLIB2_EXPORT void ShowEngineErrorFromAnyThread(int code);
 struct EngineMessage {
   enum class Kind : std::uint8_t {
     DeviceError,    // a numbered error: "Kelvorama - Error", exclamation icon, owned by the active window
-    MissingDevice,  // no output or input device: "Error", no icon, no owner
+    MissingDevice,  // no output or input device: "Error", error icon, no owner
   };
   Kind kind = Kind::DeviceError;
   std::string caption;

@@ -21,7 +21,8 @@ namespace {
 void ShowBox(const EngineMessage& m) {
   const bool deviceError = m.kind == EngineMessage::Kind::DeviceError;
   ShowMessageBox(deviceError ? QApplication::activeWindow() : nullptr, QString::fromStdString(m.text),
-                 QString::fromStdString(m.caption), BoxButtons::Ok, deviceError ? BoxIcon::Exclamation : BoxIcon::None);
+                 QString::fromStdString(m.caption), BoxButtons::Ok,
+                 deviceError ? BoxIcon::Exclamation : BoxIcon::Error);
 }
 
 // Any non-real-time thread.

@@ -247,6 +247,8 @@ void KitWindow::closeEvent(QCloseEvent* e) {
 
 KitWindow* CreateKitWindow(FrameServices& frame) {
   auto* window = new KitWindow(frame);
+  // However the user sizes it, or Tile does, every control stays in sight.
+  window->setMinimumSize(ControlsExtent(window));
   QMdiSubWindow* sub = frame.mdiClient()->addSubWindow(window);
   sub->setWindowIcon(QIcon(LoadModuleIcon("kvpro", "KELVORAMA2")));
   const LayoutUnits u = frame.units();
@@ -256,6 +258,7 @@ KitWindow* CreateKitWindow(FrameServices& frame) {
   // of the way down.
   const QRect client = frame.mdiClientScreenRect;
   sub->setGeometry(client.x() + client.width() - width - 5, (client.y() + client.height()) / 4, width, height);
+  frame.PlaceToolWindowWhenRestored(sub);
   sub->showMinimized();
   return window;
 }

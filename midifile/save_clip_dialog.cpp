@@ -29,6 +29,7 @@ class SaveClipDialog : public TemplateDialog {
  public:
   explicit SaveClipDialog(QWidget* owner) : TemplateDialog(kSaveClip, owner) {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAccessibleName("Copy Song");
   }
 
  protected:
@@ -38,7 +39,8 @@ class SaveClipDialog : public TemplateDialog {
 
   void OnCommand(int id, int) override {
     if (id == IDYES) EndDialog(1);
-    if (id == IDNO) EndDialog(0);
+    // Esc and the close box are No.
+    if (id == IDNO || id == IDCANCEL_COMMAND) EndDialog(0);
   }
 };
 

@@ -38,6 +38,7 @@ class UnknownKeyDialog : public TemplateDialog {
   UnknownKeyDialog(QWidget* owner, const Document& doc, int key)
       : TemplateDialog(kUnknownKey, owner), doc_(doc), key_(key) {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAccessibleName("Unknown Key");
   }
 
   std::uint8_t answer() const { return answer_; }

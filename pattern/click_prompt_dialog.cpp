@@ -1,6 +1,7 @@
 #include "pattern/click_prompt_dialog.h"
 
 #include "platform/dialog_template.h"
+#include "platform/window_placement.h"
 
 namespace kv {
 
@@ -54,6 +55,19 @@ const DialogTemplate kAutoFill{
     },
 };
 
+// What each prompt is named for assistive tools: the command that waits for the click.
+QString NameOf(ClickPrompt prompt) {
+  switch (prompt) {
+    case ClickPrompt::ClearBeat:
+      return QStringLiteral("Clear Beat");
+    case ClickPrompt::ClearLine:
+      return QStringLiteral("Clear a Line");
+    case ClickPrompt::AutoFill:
+      break;
+  }
+  return QStringLiteral("Auto Generator");
+}
+
 const DialogTemplate& TemplateOf(ClickPrompt prompt) {
   switch (prompt) {
     case ClickPrompt::ClearBeat:
@@ -70,8 +84,10 @@ const DialogTemplate& TemplateOf(ClickPrompt prompt) {
 // takes it down while its operation still waits.
 class PromptWindow : public TemplateDialog {
  public:
-  PromptWindow(const DialogTemplate& tmpl, QWidget* frame) : TemplateDialog(tmpl, frame) {
+  PromptWindow(ClickPrompt prompt, QWidget* frame, std::vector<QRect> keepFree, QPoint near)
+      : TemplateDialog(TemplateOf(prompt), frame), keepFree_(std::move(keepFree)), near_(near) {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAccessibleName(NameOf(prompt));
     // The user's next click goes into a pattern grid, so the prompt must not take the activation.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setStyleSheet(QStringLiteral("QDialog#%1 { border: 2px solid black; }").arg(objectName()));
@@ -79,6 +95,15 @@ class PromptWindow : public TemplateDialog {
 
  protected:
   void OnCommand(int, int) override {}
+  void Place() override {
+    const QSize frame = FrameSize();
+    const QRect centred(near_ - QPoint(frame.width() / 2, frame.height() / 2), frame);
+    move(FramePositionBeside(centred, ScreenArea(), keepFree_));
+  }
+
+ private:
+  std::vector<QRect> keepFree_;
+  QPoint near_;
 };
 
 }  // namespace
@@ -88,9 +113,9 @@ QWidget* FindClickPrompt(const QWidget* frame, ClickPrompt prompt) {
   return frame->findChild<QWidget*>(QString::fromLatin1(TemplateOf(prompt).name), Qt::FindDirectChildrenOnly);
 }
 
-void ShowClickPrompt(QWidget* frame, ClickPrompt prompt) {
+void ShowClickPrompt(QWidget* frame, ClickPrompt prompt, std::vector<QRect> keepFree, QPoint near) {
   if (!frame || FindClickPrompt(frame, prompt)) return;
-  auto* window = new PromptWindow(TemplateOf(prompt), frame);
+  auto* window = new PromptWindow(prompt, frame, std::move(keepFree), near);
   window->show();
 }
 

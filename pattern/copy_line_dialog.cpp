@@ -47,7 +47,8 @@ class CopyLineDialog : public TemplateDialog {
   }
 
   void OnCommand(int id, int) override {
-    // There is no Cancel: Esc and the system menu's Close arrive as 2 and do nothing.
+    // There is no Cancel button: Esc and the close box arrive as 2 and close it.
+    if (id == IDCANCEL_COMMAND) EndDialog(IDCANCEL_COMMAND);
     if (id != 1) return;
     const int from = SelectedRow(kFromList);
     const int to = SelectedRow(kToList);
@@ -70,9 +71,9 @@ class CopyLineDialog : public TemplateDialog {
 
 }  // namespace
 
-void RunCopyLineDialog(QWidget* owner, Document& doc, bool move) {
+bool RunCopyLineDialog(QWidget* owner, Document& doc, bool move) {
   CopyLineDialog dialog(owner, doc, move);
-  dialog.RunModal();
+  return dialog.RunModal() == 1;
 }
 
 }  // namespace kv

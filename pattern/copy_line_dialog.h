@@ -8,7 +8,8 @@
 namespace kv {
 
 // Runs the dialog modally, owned by `owner`; with `move` its caption is "Move a Line" and the source
-// line is emptied afterwards (unless it is the target itself). Only OK closes it.
-void RunCopyLineDialog(QWidget* owner, Document& doc, bool move);
+// line is emptied afterwards (unless it is the target itself). OK copies and answers true; there is
+// no Cancel button, and Esc closes it with nothing changed.
+bool RunCopyLineDialog(QWidget* owner, Document& doc, bool move);
 
 }  // namespace kv

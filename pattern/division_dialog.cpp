@@ -10,6 +10,8 @@ namespace {
 constexpr int kDivisionsGroup = 309;
 constexpr int kBeatsGroup = 311;
 
+// The radio buttons are 2 units wider than the old template's 18: with today's indicator the labels
+// "12" and "16" lost their last pixel.
 const DialogTemplate kDivisionBox{
     "DIVISIONBOX",
     nullptr,
@@ -20,17 +22,17 @@ const DialogTemplate kDivisionBox{
     112,
     126,
     {
-        {"2", 302, "button", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 7, 25, 18, 10},
-        {"3", 303, "button", BS_AUTORADIOBUTTON, 7, 38, 18, 10},
-        {"4", 304, "button", BS_AUTORADIOBUTTON, 27, 25, 18, 10},
-        {"5", 305, "button", BS_AUTORADIOBUTTON, 27, 38, 18, 10},
-        {"6", 306, "button", BS_AUTORADIOBUTTON, 47, 25, 18, 10},
-        {"7", 307, "button", BS_AUTORADIOBUTTON, 47, 38, 18, 10},
-        {"8", 308, "button", BS_AUTORADIOBUTTON, 67, 25, 18, 10},
-        {"12", 312, "button", BS_AUTORADIOBUTTON, 67, 38, 18, 10},
-        {"16", 316, "button", BS_AUTORADIOBUTTON, 87, 25, 18, 10},
-        {"3", 333, "button", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 28, 79, 18, 10},
-        {"4", 334, "button", BS_AUTORADIOBUTTON, 66, 79, 18, 10},
+        {"2", 302, "button", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 7, 25, 20, 10},
+        {"3", 303, "button", BS_AUTORADIOBUTTON, 7, 38, 20, 10},
+        {"4", 304, "button", BS_AUTORADIOBUTTON, 27, 25, 20, 10},
+        {"5", 305, "button", BS_AUTORADIOBUTTON, 27, 38, 20, 10},
+        {"6", 306, "button", BS_AUTORADIOBUTTON, 47, 25, 20, 10},
+        {"7", 307, "button", BS_AUTORADIOBUTTON, 47, 38, 20, 10},
+        {"8", 308, "button", BS_AUTORADIOBUTTON, 67, 25, 20, 10},
+        {"12", 312, "button", BS_AUTORADIOBUTTON, 67, 38, 20, 10},
+        {"16", 316, "button", BS_AUTORADIOBUTTON, 87, 25, 20, 10},
+        {"3", 333, "button", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 28, 79, 20, 10},
+        {"4", 334, "button", BS_AUTORADIOBUTTON, 66, 79, 20, 10},
         {"Division / beat", kDivisionsGroup, "button", BS_GROUPBOX, 5, 7, 104, 44},
         {"Beat / measure", kBeatsGroup, "button", BS_GROUPBOX, 5, 64, 104, 31},
         {"OK", 1, "button", BS_DEFPUSHBUTTON | WS_TABSTOP, 41, 105, 24, 14},
@@ -40,8 +42,9 @@ const DialogTemplate kDivisionBox{
 class DivisionDialog : public TemplateDialog {
  public:
   DivisionDialog(QWidget* owner, Document& doc) : TemplateDialog(kDivisionBox, owner), doc_(doc) {
-    // No caption and nothing but OK to close it.
+    // No caption: named for assistive tools by its command.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAccessibleName("Div/Beat");
     setStyleSheet("QDialog#DIVISIONBOX { border: 1px solid black; }");
     // The group boxes follow the radios in the template; underneath them they cannot take the clicks.
     for (const int id : {kDivisionsGroup, kBeatsGroup})
@@ -55,6 +58,7 @@ class DivisionDialog : public TemplateDialog {
   }
 
   void OnCommand(int id, int) override {
+    if (id == IDCANCEL_COMMAND) EndDialog(IDCANCEL_COMMAND);
     if (id != 1) return;
     // With settings no radio shows (a damaged file), the grid keeps what it has.
     int divisions = doc_.divisionsPerBeat;
@@ -71,9 +75,9 @@ class DivisionDialog : public TemplateDialog {
 
 }  // namespace
 
-void RunDivisionDialog(QWidget* owner, Document& doc) {
+bool RunDivisionDialog(QWidget* owner, Document& doc) {
   DivisionDialog dialog(owner, doc);
-  dialog.RunModal();
+  return dialog.RunModal() == 1;
 }
 
 }  // namespace kv

@@ -8,8 +8,9 @@
 
 namespace kv {
 
-// Runs the dialog modally, owned by `owner`. Only OK closes it; it re-lays the patterns from the
-// document's grid to the chosen one and stores the new values. The caller repaints the windows.
-void RunDivisionDialog(QWidget* owner, Document& doc);
+// Runs the dialog modally, owned by `owner`. OK re-lays the patterns from the document's grid to the
+// chosen one, stores the new values and answers true; the caller repaints the windows. There is no
+// Cancel button; Esc closes it with nothing changed.
+bool RunDivisionDialog(QWidget* owner, Document& doc);
 
 }  // namespace kv

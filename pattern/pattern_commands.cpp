@@ -47,6 +47,31 @@ void RepaintPattern(FrameServices& frame, int index) {
   if (PatternWindow* w = frame.PatternWindowAt(index)) w->update();
 }
 
+// The window a click into a grid is expected in: the active pattern window, else the current
+// pattern's.
+PatternWindow* AnsweringWindow(FrameServices& frame) {
+  if (QMdiSubWindow* sub = frame.mdiClient()->currentSubWindow())
+    if (auto* window = qobject_cast<PatternWindow*>(sub->widget()); window && !sub->isMinimized()) return window;
+  const int current = CurrentIndex(frame.doc());
+  return current >= 0 ? frame.PatternWindowAt(current) : nullptr;
+}
+
+// A prompt stands beside the names and grid that take the answering click, and off the control
+// bar's controls.
+void ShowPrompt(FrameServices& frame, ClickPrompt prompt) {
+  std::vector<QRect> keepFree{frame.ControlBarControlsOnScreen()};
+  QPoint near = frame.mdiClient()->mapToGlobal(frame.mdiClient()->rect().center());
+  if (PatternWindow* window = AnsweringWindow(frame); window && window->isVisible()) {
+    const GridLayout g = window->ComputeLayout();
+    const QRect answers(window->mapToGlobal(QPoint(0, g.gridTop)),
+                        QSize(g.gridLeft + g.GridWidth() + 1, g.GridHeight() + 1));
+    keepFree.push_back(answers);
+    // Wanted just below the grid: above it stand the window's title and buttons.
+    near = QPoint(answers.center().x(), answers.bottom());
+  }
+  ShowClickPrompt(frame.frameWidget(), prompt, std::move(keepFree), near);
+}
+
 bool AskWarning(FrameServices& frame, const QString& question) {
   return ShowMessageBox(frame.frameWidget(), question,
                         QString::fromLatin1(kQuestionCaption.data(), kQuestionCaption.size()), BoxButtons::YesNo,
@@ -146,31 +171,31 @@ void PurgeCommand(FrameServices& frame) {
 
 void ArmClearBeat(FrameServices& frame) {
   frame.pendingClick().clearBeat = true;
-  ShowClickPrompt(frame.frameWidget(), ClickPrompt::ClearBeat);
+  ShowPrompt(frame, ClickPrompt::ClearBeat);
 }
 
 void ArmClearLine(FrameServices& frame) {
   frame.pendingClick().clearLine = true;
-  ShowClickPrompt(frame.frameWidget(), ClickPrompt::ClearLine);
+  ShowPrompt(frame, ClickPrompt::ClearLine);
 }
 
 void ArmAutoGenerator(FrameServices& frame) {
   frame.pendingClick().autoFill = true;
-  ShowClickPrompt(frame.frameWidget(), ClickPrompt::AutoFill);
+  ShowPrompt(frame, ClickPrompt::AutoFill);
 }
 
 void CopyLineCommand(FrameServices& frame, bool move) {
   Document& doc = frame.doc();
   const int current = CurrentPatternInUse(doc);
   if (current < 0) return;
-  RunCopyLineDialog(frame.frameWidget(), doc, move);
+  if (!RunCopyLineDialog(frame.frameWidget(), doc, move)) return;
   RepaintPattern(frame, current);
   doc.modified = true;
 }
 
 void DivBeatCommand(FrameServices& frame) {
   Document& doc = frame.doc();
-  RunDivisionDialog(frame.frameWidget(), doc);
+  if (!RunDivisionDialog(frame.frameWidget(), doc)) return;
   for (int i = 0; i < doc.patternCount && i < kMaxPatterns; ++i) RepaintPattern(frame, i);
   doc.modified = true;
 }

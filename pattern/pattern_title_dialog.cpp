@@ -26,8 +26,9 @@ const DialogTemplate kPatternName{
 class PatternTitleDialog : public TemplateDialog {
  public:
   PatternTitleDialog(QWidget* owner, Document& doc) : TemplateDialog(kPatternName, owner), doc_(doc) {
-    // A popup with a border and no caption: nothing but OK closes it.
+    // A popup with a border and no caption, named for assistive tools by what it asks.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAccessibleName("Pattern Title");
     setStyleSheet("PatternTitleDialog, QDialog#PATTERNAME { border: 2px solid black; }");
   }
 
@@ -37,6 +38,7 @@ class PatternTitleDialog : public TemplateDialog {
     if (QWidget* edit = Item(101)) edit->setFocus();
   }
   void OnCommand(int id, int) override {
+    if (id == IDCANCEL_COMMAND) EndDialog(IDCANCEL_COMMAND);
     if (id != 1) return;
     RetitlePattern(doc_, doc_.currentPattern.load(), ItemText(101, kTitleBytes - 1).toLatin1().toStdString());
     EndDialog(1);
@@ -48,9 +50,9 @@ class PatternTitleDialog : public TemplateDialog {
 
 }  // namespace
 
-void RunPatternTitleDialog(QWidget* owner, Document& doc) {
+bool RunPatternTitleDialog(QWidget* owner, Document& doc) {
   PatternTitleDialog dialog(owner, doc);
-  dialog.RunModal();
+  return dialog.RunModal() == 1;
 }
 
 }  // namespace kv

@@ -8,7 +8,7 @@
 namespace kv {
 
 // Runs the dialog modally, owned by `owner`; OK stores at most 19 characters as the current
-// pattern's title. There is no Cancel.
-void RunPatternTitleDialog(QWidget* owner, Document& doc);
+// pattern's title and answers true. There is no Cancel button; Esc closes it with nothing changed.
+bool RunPatternTitleDialog(QWidget* owner, Document& doc);
 
 }  // namespace kv

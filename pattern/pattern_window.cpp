@@ -71,7 +71,9 @@ PatternWindow::PatternWindow(FrameServices& frame, int patternIndex) : frame_(fr
   SetWindowClass(this, "Pattern child");
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
-  setMinimumSize(200, 120);
+  // Room for the names and 32 steps at rows of 8 and cells of 6 pixels: the smallest grid a click
+  // still hits, whatever Cascade or Tile make of the window.
+  setMinimumSize(320, 240);
   const LayoutUnits u = frame.units();
   CreateControls(this, kButtons, u.unitX, u.unitY);
   NameControl(this, cmd::Title, "Title", "Names the pattern");
@@ -340,7 +342,7 @@ void PatternWindow::OnCommand(int id) {
       d.playbackOn = false;
       break;
     case cmd::Title:
-      RunPatternTitleDialog(this, d);
+      if (!RunPatternTitleDialog(this, d)) break;
       setWindowTitle(Caption());
       update();
       d.modified = true;

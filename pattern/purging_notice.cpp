@@ -25,6 +25,7 @@ class PurgingNotice : public TemplateDialog {
   explicit PurgingNotice(QWidget* frame) : TemplateDialog(kPurging, frame) {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setAccessibleName("Purging");
     setStyleSheet("QDialog#PURGING { border: 2px solid black; }");
   }
 

@@ -35,6 +35,7 @@ constexpr char kStyleProperty[] = "kvControlStyle";
 constexpr char kRadioGroupProperty[] = "kvRadioGroup";
 constexpr char kMnemonicLabelProperty[] = "kvMnemonicLabel";
 constexpr char kRestoringProperty[] = "kvRestoringSelection";
+constexpr char kClassProperty[] = "kvControlClass";
 
 std::map<QString, ControlCreator>& Registry() {
   static std::map<QString, ControlCreator> registry;
@@ -373,6 +374,7 @@ QWidget* CreateControlAt(QWidget* parent, const ControlRow& row, QRect pixels) {
   if ((row.style & WS_GROUP) && !qobject_cast<QRadioButton*>(control))
     parent->setProperty(kRadioGroupProperty, QVariant());
   TagControl(control, row.id, row.style | WS_CHILD | WS_VISIBLE);
+  control->setProperty(kClassProperty, Key(QString::fromLatin1(row.className)));
   for (QObject* sibling : parent->children()) {
     auto* label = qobject_cast<QLabel*>(sibling);
     if (label && label != control && label->property(kMnemonicLabelProperty).toBool()) {
@@ -421,6 +423,10 @@ int ControlId(const QWidget* control) {
   return control ? control->property(kIdProperty).toInt() : 0;
 }
 
+QString ControlClass(const QWidget* control) {
+  return control ? control->property(kClassProperty).toString() : QString();
+}
+
 bool IsTableControl(const QWidget* control) {
   return control && control->property(kIdProperty).isValid();
 }
@@ -438,6 +444,14 @@ void NotifyParent(QWidget* control, int notification) {
   QWidget* parent = control->parentWidget();
   while (IsControlGroup(parent)) parent = parent->parentWidget();
   SendCommand(parent, ControlId(control), notification);
+}
+
+QSize ControlsExtent(const QWidget* parent) {
+  const QRect controls = parent->childrenRect();
+  if (controls.isEmpty()) return QSize();
+  // A few pixels beyond, so that no control touches the window's edge.
+  constexpr int kMargin = 4;
+  return QSize(controls.right() + 1 + kMargin, controls.bottom() + 1 + kMargin);
 }
 
 void SetControlText(const QWidget* parent, int id, const QString& text) {

@@ -56,6 +56,12 @@ KVPLATFORM_EXPORT QWidget* FindControl(const QWidget* parent, int id);
 KVPLATFORM_EXPORT int ControlId(const QWidget* control);
 // Made from a row of a control table (or tagged as if it were).
 KVPLATFORM_EXPORT bool IsTableControl(const QWidget* control);
+// The class name of the row it was made from, in lower case ("button", "zkctrl"), or empty.
+KVPLATFORM_EXPORT QString ControlClass(const QWidget* control);
+
+// The size that shows every control of `parent` whole: their united rectangle from the top-left
+// corner, and a few pixels beyond.
+KVPLATFORM_EXPORT QSize ControlsExtent(const QWidget* parent);
 
 // The old control messages, by their effect.
 KVPLATFORM_EXPORT void SetControlText(const QWidget* parent, int id, const QString& text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QDialog>
+#include <QPointer>
 
 #include "platform/controls.h"
 #include "platform/kvplatform_export.h"
@@ -17,11 +18,15 @@ struct DialogTemplate {
   const char* caption;  // nullptr or "" for none
   int pointSize;
   const char* fontFace;
-  int x, y, width, height;  // dialog units
+  int x, y, width, height;           // dialog units
   std::vector<ControlRow> controls;  // positions and sizes in dialog units
 };
 
 inline constexpr int IDCANCEL_COMMAND = 2;
+
+// A dialog's frame: a title bar with the close box only; a dialog is never minimized or maximized.
+inline constexpr Qt::WindowFlags kDialogWindowFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
 class KVPLATFORM_EXPORT TemplateDialog : public QDialog {
   Q_OBJECT
@@ -47,12 +52,25 @@ class KVPLATFORM_EXPORT TemplateDialog : public QDialog {
   virtual void OnCommand(int id, int notification) = 0;
   virtual void OnDestroy() {}
 
+  // Where the dialog goes as it is first shown: centred on its owner and inside the owner's screen.
+  // The prompts that wait for a click into a grid place themselves beside it.
+  virtual void Place();
+  // The owner's rectangle on the screen (the frame's while the owner is hidden or an icon), and the
+  // part of that screen that windows may use.
+  QRect OwnerOnScreen() const;
+  QRect ScreenArea() const;
+  // The dialog's outer size on the screen: its title bar and borders as the window manager draws them.
+  QSize FrameSize() const;
+
   bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void reject() override;
   void done(int r) override;
 
  private:
+  QPointer<QWidget> owner_;
+  bool placed_ = false;
   int baseX_ = 0, baseY_ = 0;
   int result_ = 2;
   bool ended_ = false;

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "platform/dialog_template.h"
+#include "platform/folder_list_accessible.h"
 #include "platform/message_box.h"
 
 namespace kv {
@@ -86,7 +88,10 @@ std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& op
     if (answer.cancelled) return std::nullopt;
     return WithTypeExtension(answer.path, options, options.defaultExtension);
   }
+  // Before the dialog is made: its views announce themselves as they are set up.
+  InstallFolderListAccessibility();
   TypedFileDialog dialog(owner, options);
+  dialog.setWindowFlags(kDialogWindowFlags);
   QStringList filters{NameFilterText(options)};
   QStringList extensions{options.defaultExtension};
   for (const auto& type : options.moreTypes) {

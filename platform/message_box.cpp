@@ -3,8 +3,12 @@
 #include <deque>
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+
+#include "platform/dialog_template.h"
 
 namespace kv {
 
@@ -21,10 +25,26 @@ QMessageBox::Icon ToQt(BoxIcon icon) {
       return QMessageBox::Question;
     case BoxIcon::Information:
       return QMessageBox::Information;
+    case BoxIcon::Error:
+      return QMessageBox::Critical;
     case BoxIcon::None:
       break;
   }
   return QMessageBox::NoIcon;
+}
+
+// A box sizes itself to its text; a short text left the caption cut in the title bar
+// ("Kelvora... essional"). The box is made wide enough for the caption in a bold title font, with
+// room for the window's icon and close box.
+void KeepCaptionWhole(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  QFont title = box.font();
+  title.setBold(true);
+  const QFontMetrics metrics(title);
+  const int width = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
 }
 
 int FromQt(int button) {
@@ -51,6 +71,8 @@ int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, 
   if (unscriptedAnswer) return buttons == BoxButtons::Ok ? IDOK : *unscriptedAnswer;
 
   QMessageBox box(ToQt(icon), caption, text, QMessageBox::NoButton, owner ? owner : QApplication::activeWindow());
+  box.setWindowFlags(kDialogWindowFlags);
+  KeepCaptionWhole(box);
   switch (buttons) {
     case BoxButtons::Ok:
       box.setStandardButtons(QMessageBox::Ok);
@@ -82,6 +104,8 @@ int ShowQuestionBox(QWidget* owner, const QString& text, const QString& caption,
 
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton,
                   owner ? owner : QApplication::activeWindow());
+  box.setWindowFlags(kDialogWindowFlags);
+  KeepCaptionWhole(box);
   QPushButton* yes = box.addButton(labels[0], QMessageBox::AcceptRole);
   QPushButton* no = box.addButton(labels[1], QMessageBox::DestructiveRole);
   QPushButton* cancel = box.addButton(labels[2], QMessageBox::RejectRole);

@@ -16,7 +16,7 @@ namespace kv {
 inline constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
 
 enum class BoxButtons { Ok, YesNo, YesNoCancel, OkCancel };
-enum class BoxIcon { None, Exclamation, Question, Information };
+enum class BoxIcon { None, Exclamation, Question, Information, Error };
 
 KVPLATFORM_EXPORT int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, BoxButtons buttons,
                                      BoxIcon icon);

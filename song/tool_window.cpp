@@ -20,11 +20,14 @@ void ToolSubWindow::closeEvent(QCloseEvent* e) {
 
 QMdiSubWindow* AddToolWindow(FrameServices& frame, QWidget* window, const char* iconName, QRect geometry) {
   auto* sub = new ToolSubWindow;
+  // However the user sizes it, or Tile does, every control stays in sight.
+  window->setMinimumSize(ControlsExtent(window));
   sub->setWidget(window);
   sub->setWindowIcon(QIcon(LoadModuleIcon("kvpro", QString::fromLatin1(iconName))));
   frame.mdiClient()->addSubWindow(sub);
   // The geometry first, so that restoring the icon later gives the window its place and size.
   sub->setGeometry(geometry);
+  frame.PlaceToolWindowWhenRestored(sub);
   sub->showMinimized();
   return sub;
 }

@@ -2,10 +2,11 @@
 # Runs a client script against the editor as a screen reader meets it: a private D-Bus session, the
 # accessibility bus, an X server of its own and the editor with Qt's AT-SPI bridge switched on.
 # Usage: run_on_bus.sh KVPRO CLIENT.py [ARGS...]. With KV_WINDOW_MANAGER=openbox the screen has a
-# window manager too, for a client that clicks and types as a person does (xdotool). With
-# KV_CLIENT_STARTS_EDITOR=1 the client starts (and restarts) the editor itself: it gets --kvpro KVPRO
-# --session DIR (a private folder) instead of --pid. Everything it starts ends with it; a hung step
-# is bounded by the outer timeout.
+# window manager too, for a client that clicks and types as a person does (xdotool). KV_SCREEN is the
+# screen's size (1280x1024 by default); KV_EDITOR_ENV holds further NAME=VALUE settings for the
+# editor (a font size, a scale), separated by blanks. With KV_CLIENT_STARTS_EDITOR=1 the client starts
+# (and restarts) the editor itself: it gets --kvpro KVPRO --session DIR (a private folder) instead of
+# --pid. Everything it starts ends with it; a hung step is bounded by the outer timeout.
 set -euo pipefail
 
 if [[ "${1:-}" != --inside ]]; then
@@ -26,7 +27,7 @@ source "$(dirname "$0")/../support/x_session.sh"
 kv_session_begin
 export KVPRO_CONFIG_DIR=$work/config
 mkdir -p "$KVPRO_CONFIG_DIR"
-kv_start_x 1280x1024
+kv_start_x "${KV_SCREEN:-1280x1024}"
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.log" 2>&1 &
 kv_started $!
@@ -37,7 +38,8 @@ if [[ -n "${KV_CLIENT_STARTS_EDITOR:-}" ]]; then
 else
   # The loopback output, so that Play plays without sound hardware.
   printf '[Midi Settings]\nOutput=Loopback Out\n' >"$KVPRO_CONFIG_DIR/KVPRO.INI"
-  QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 KVPRO_VIRTUAL_MIDI=1 \
+  read -r -a editorEnv <<<"${KV_EDITOR_ENV:-}"
+  env "${editorEnv[@]}" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 KVPRO_VIRTUAL_MIDI=1 \
     "$kvpro" >"$work/kvpro.log" 2>&1 &
   kv_started $!
   editor_args=(--pid $!)

@@ -84,7 +84,7 @@ TEST_F(PlaybackEngine, RefusesWithTheDeviceMessageWhenNoUsableOutputIsStored) {
     ASSERT_EQ(kv::ShownMessageBoxes().size(), 1u);
     EXPECT_EQ(kv::ShownMessageBoxes()[0].text, "Invalid or no output device installed!");
     EXPECT_EQ(kv::ShownMessageBoxes()[0].caption, "Error");
-    EXPECT_EQ(kv::ShownMessageBoxes()[0].icon, kv::BoxIcon::None);
+    EXPECT_EQ(kv::ShownMessageBoxes()[0].icon, kv::BoxIcon::Error);
   }
 }
 

@@ -1,5 +1,6 @@
 // The drum kit window: its controls, the edits reaching the pattern windows, kit files, the default
 // kit in KVPRO.INI and the kit the program starts with.
+#include <algorithm>
 #include <filesystem>
 
 #include <QFocusEvent>
@@ -72,8 +73,11 @@ TEST_F(KitUiFixture, StartsMinimizedAtTheRightOfTheClientWithItsControlsAndTheSt
   const QRect client = frame().mdiClientScreenRect;
   sub->showNormal();
   Settle();
-  EXPECT_EQ(sub->geometry(), QRect(client.x() + client.width() - 190 * u.unitX - 5, (client.y() + client.height()) / 4,
-                                   190 * u.unitX, 140 * u.unitY));
+  // At the client's right edge, kept inside the part of the client its children show in.
+  QRect place(client.x() + client.width() - 190 * u.unitX - 5, (client.y() + client.height()) / 4, 190 * u.unitX,
+              140 * u.unitY);
+  place.moveRight(std::min(place.right(), frame().mdiClient()->viewport()->rect().right()));
+  EXPECT_EQ(sub->geometry(), place);
 
   struct Expected {
     int id;

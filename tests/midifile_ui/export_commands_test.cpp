@@ -147,8 +147,7 @@ TEST_F(ExportCommandsTest, CopySongPutsTheFormat0ImageOnTheClipboardUnderBothNam
     EXPECT_NE(d.Item(IDYES), nullptr);
     EXPECT_NE(d.Item(IDNO), nullptr);
     EXPECT_EQ(d.Item(IDYES)->metaObject()->className(), std::string("kv::ZkButton"));
-    // Only the two buttons end the question.
-    d.Command(IDCANCEL);
+    // Only the two buttons and Esc (as No) end the question.
     d.Command(IDOK);
     EXPECT_TRUE(d.isVisible());
     d.Command(IDYES);

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 #include "app/control_bar.h"
@@ -99,6 +100,30 @@ TEST_F(ClickOperationsTest, ClearBeatAndClearALineWaitForOneGridClickEachBehindT
   }
 }
 
+TEST_F(ClickOperationsTest, APromptStandsOffTheGridAndTheControlBarsControls) {
+  for (const int command : {cmd::ClearBeat, cmd::ClearLine, cmd::AutoGenerator}) {
+    SCOPED_TRACE(command);
+    frame().DispatchCommand(command);
+    QWidget* prompt = nullptr;
+    for (const ClickPrompt p : {ClickPrompt::ClearBeat, ClickPrompt::ClearLine, ClickPrompt::AutoFill})
+      if (QWidget* shown = FindClickPrompt(&frame(), p)) prompt = shown;
+    ASSERT_NE(prompt, nullptr);
+    const QRect placed = prompt->frameGeometry();
+    const GridLayout g = window->ComputeLayout();
+    const QRect answers(window->mapToGlobal(QPoint(0, g.gridTop)),
+                        QSize(g.gridLeft + g.GridWidth() + 1, g.GridHeight() + 1));
+    EXPECT_FALSE(placed.intersects(answers)) << "covers the grid";
+    EXPECT_FALSE(placed.intersects(frame().ControlBarControlsOnScreen())) << "covers the control bar";
+    EXPECT_TRUE(prompt->screen()->availableGeometry().contains(placed));
+    // Named for a screen reader by the command that waits, and telling what to do.
+    EXPECT_FALSE(prompt->accessibleName().isEmpty());
+    EXPECT_TRUE(prompt->accessibleDescription().startsWith("Click over the"));
+    // The generator's dialog follows its click: Cancel.
+    if (command == cmd::AutoGenerator) PushDialogAction([](TemplateDialog& d) { d.Command(IDCANCEL_COMMAND); });
+    ClickCell(window, 0, 0);
+  }
+}
+
 TEST_F(ClickOperationsTest, CopyKeepsTheSourceLineMoveEmptiesItAndMoveOntoItselfKeepsIt) {
   struct Case {
     int command;
@@ -128,8 +153,6 @@ TEST_F(ClickOperationsTest, CopyKeepsTheSourceLineMoveEmptiesItAndMoveOntoItself
       }
       qobject_cast<QComboBox*>(d.Item(1101))->setCurrentIndex(c.from);
       qobject_cast<QComboBox*>(d.Item(1102))->setCurrentIndex(c.to);
-      d.Command(2);  // no Cancel: Esc and Close do nothing
-      EXPECT_TRUE(d.isVisible());
       d.Command(1);
     });
     frame().DispatchCommand(c.command);

@@ -60,9 +60,6 @@ TEST_F(PatternUiTest, DivBeatReLaysEveryPatternInUseAndRepaintsTheirWindows) {
       EXPECT_TRUE(IsChecked(&d, 330 + c.beats));
       SetChecked(&d, 300 + c.newDivisions, true);
       SetChecked(&d, 330 + c.newBeats, true);
-      d.Command(2);  // no Cancel
-      EXPECT_TRUE(d.isVisible());
-      EXPECT_EQ(doc().divisionsPerBeat, c.divisions);
       d.Command(1);
     });
     frame().DispatchCommand(cmd::DivBeat);

@@ -3,17 +3,20 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "platform/file_dialog.h"
+#include "tests/desktop_ui/qstring_print.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -128,6 +131,43 @@ TEST(FileDialog, ADialogOpensInTheProjectsFolderUnlessToldOtherwise) {
   EXPECT_FALSE(kv::RunFileDialog(nullptr, kv::FileOptions(false, "Open a File", "Kelvorama files ", "kvp")));
   EXPECT_EQ(openedIn, QDir(project).absolutePath());
   kv::SetFileDialogFolder(QString());
+}
+
+TEST(FileDialog, AScreenReaderFindsTheFilesOfTheFolderAndNoneThatDoNotExist) {
+  kvtest::TempDir dir;
+  for (const char* name : {"a.kvp", "b.kvp", "notes.txt"}) std::ofstream(dir.File(name)) << "x";
+  kvtest::TempDir empty;
+  static int invalid = 0;
+  invalid = 0;
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    if (m.contains("Invalid index")) ++invalid;
+  });
+  for (const auto& [folder, files] :
+       {std::pair{dir.path(), QStringList{"a.kvp", "b.kvp"}}, std::pair{empty.path(), QStringList{}}}) {
+    SCOPED_TRACE(folder);
+    kv::SetFileDialogFolder(QString::fromStdString(folder));
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      auto* view = dialog ? dialog->findChild<QListView*>("listView") : nullptr;
+      if (view) {
+        // The folder is read in the background.
+        QTRY_COMPARE_WITH_TIMEOUT(view->model()->rowCount(view->rootIndex()), files.size(), 5000);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+        for (int i = 0; list && i < list->childCount(); ++i) {
+          QAccessibleInterface* row = list->child(i);
+          seen << (row ? row->text(QAccessible::Name) : QStringLiteral("<none>"));
+        }
+      }
+      if (dialog) dialog->reject();
+    });
+    EXPECT_FALSE(kv::RunFileDialog(nullptr, kv::FileOptions(false, "Open a File", "Kelvorama files ", "kvp")));
+    seen.sort();
+    EXPECT_EQ(seen, files);
+  }
+  qInstallMessageHandler(previous);
+  kv::SetFileDialogFolder(QString());
+  EXPECT_EQ(invalid, 0);
 }
 
 }  // namespace

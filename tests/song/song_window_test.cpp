@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QMdiSubWindow>
 #include <QTest>
 
@@ -36,6 +38,12 @@ TEST_F(SongWindowTest, TheThreeToolWindowsStartMinimizedAndOpenAtTheirPlaces) {
     QRect restored;
   };
   const int songWidth = 190 * u.unitX, listWidth = 121 * u.unitX, librarianWidth = 193 * u.unitX;
+  // Each at its place the first time it is restored, unless that covers a tool window open then:
+  // the drum kit window first, then these in order. Moved, it stays in the client and covers less of
+  // them (none, where the client has the room).
+  Restore(frame().kitWindow);
+  std::vector<QRect> open{ToolSubWindowOf(frame().kitWindow)->geometry()};
+  const QRect area = frame().mdiClient()->viewport()->rect();
   const Case cases[] = {
       {frame().songWindow, "Song", "Song",
        QRect(client.x() + client.width() - songWidth - 5, 0, songWidth, 130 * u.unitY)},
@@ -43,6 +51,11 @@ TEST_F(SongWindowTest, TheThreeToolWindowsStartMinimizedAndOpenAtTheirPlaces) {
        QRect(client.x() + 10, (client.y() + client.height()) / 8, listWidth, 188 * u.unitY)},
       {frame().librarianWindow, "Librarian", "Librarian: <no file>",
        QRect((client.x() + client.width()) / 2 - librarianWidth / 2, 10, librarianWidth, 188 * u.unitY)},
+  };
+  const auto covered = [&open](QRect r) {
+    int pixels = 0;
+    for (const QRect& b : open) pixels += (b & r).width() * (b & r).height();
+    return pixels;
   };
   for (const Case& c : cases) {
     ASSERT_NE(c.window, nullptr) << c.title;
@@ -53,8 +66,20 @@ TEST_F(SongWindowTest, TheThreeToolWindowsStartMinimizedAndOpenAtTheirPlaces) {
     EXPECT_EQ(sub->windowTitle(), c.title);
     Restore(c.window);
     EXPECT_FALSE(sub->isMinimized()) << c.title;
-    EXPECT_EQ(sub->geometry(), c.restored) << c.title;
+    // No smaller than what shows all its controls, and inside the client.
+    QRect wanted(c.restored.topLeft(), c.restored.size().expandedTo(sub->minimumSizeHint()));
+    wanted.moveTopLeft(QPoint(std::clamp(wanted.x(), 0, std::max(0, area.width() - wanted.width())),
+                              std::clamp(wanted.y(), 0, std::max(0, area.height() - wanted.height()))));
+    EXPECT_EQ(sub->size(), wanted.size()) << c.title;
+    if (covered(wanted) == 0)
+      EXPECT_EQ(sub->geometry(), wanted) << c.title;
+    else
+      EXPECT_LE(covered(sub->geometry()), covered(wanted)) << c.title;
+    open.push_back(sub->geometry());
+  }
+  for (const Case& c : cases) {
     // Closing only minimizes: the window and its contents stay for the life of the frame.
+    QMdiSubWindow* sub = ToolSubWindowOf(c.window);
     sub->close();
     QTest::qWait(5);
     EXPECT_TRUE(sub->isMinimized()) << c.title;
@@ -200,6 +225,11 @@ TEST_F(SongWindowTest, SongPlayFromAChosenPositionFollowsThePlaybackAndStopsAfte
     int selectedRow;  // -1: none selected
     int firstPlayed;  // the position the engine starts at
   };
+  // Each at its place, unless that would cover a tool window made before it: the drum kit window
+  // first, then these in order. Moved, it stays in the client and covers less of them (none, where
+  // the client has the room).
+  Restore(frame().kitWindow);
+  std::vector<QRect> before{ToolSubWindowOf(frame().kitWindow)->geometry()};
   const Case cases[] = {
       {"3/4 from the second position", 4, 3, {1, 2, 3, 1}, 1, 1},
       {"4/4 from the first position", 2, 4, {2, 1, 3}, 0, 0},
