@@ -13,6 +13,7 @@ packages=(
   python3 python3-mido
   at-spi2-core dbus python3-pyatspi
   pipewire pipewire-pulse pipewire-jack wireplumber libpulse-dev
+  x11-apps gdb
   clang libclang-rt-14-dev
 )
 

@@ -8,6 +8,7 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+APP_NAME = "Kelvorama Professional"
 failures = []
 
 
@@ -79,6 +80,14 @@ def text_of(acc):
     return t.getText(0, t.characterCount)
 
 
+def action_names(acc):
+    try:
+        actions = acc.queryAction()
+    except NotImplementedError:
+        return []
+    return [actions.getName(i) for i in range(actions.nActions)]
+
+
 def press(acc, action="Press"):
     actions = acc.queryAction()
     for i in range(actions.nActions):
@@ -93,19 +102,31 @@ def related(acc, relation):
             if r.getRelationType() == relation for i in range(r.getNTargets())]
 
 
+def editor_application(pid):
+    """The editor with process id `pid` as the bus lists it, or None."""
+    for app in children(pyatspi.Registry.getDesktop(0)):
+        if app is not None and app.name == APP_NAME and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def editor_frame(app):
+    """The editor's frame. Qt's 1x1 leader window carries the bare name: the frame is the one with a
+    caption."""
+    for top in children(app):
+        if top is not None and role(top) == "frame" and top.name.startswith(APP_NAME + "  -"):
+            return top
+    return None
+
+
 def wait_for_frame(pid, seconds):
     """The frame of the editor with process id `pid`, once its first pattern window is there."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in children(desktop):
-            if app is None or app.name != "Kelvorama Professional" or app.get_process_id() != pid:
-                continue
-            for top in children(app):
-                # Qt's 1x1 leader window carries the bare name: the frame is the one with a caption.
-                if top is not None and role(top) == "frame" and top.name.startswith("Kelvorama Professional  -"):
-                    if find(top, "table", "Pattern #1  - Untitled") is not None:
-                        return top
+        app = editor_application(pid)
+        top = editor_frame(app) if app is not None else None
+        if top is not None and find(top, "table", "Pattern #1  - Untitled") is not None:
+            return top
         time.sleep(0.2)
     return None
 

@@ -4,8 +4,9 @@
 # Usage: run_on_bus.sh KVPRO CLIENT.py [ARGS...]. With KV_WINDOW_MANAGER=openbox the screen has a
 # window manager too, for a client that clicks and types as a person does (xdotool). KV_SCREEN is the
 # screen's size (1280x1024 by default); KV_EDITOR_ENV holds further NAME=VALUE settings for the
-# editor (a font size, a scale), separated by blanks. Everything it starts ends with it; a hung step
-# is bounded by the outer timeout.
+# editor (a font size, a scale), separated by blanks. With KV_CLIENT_STARTS_EDITOR=1 the client starts
+# (and restarts) the editor itself: it gets --kvpro KVPRO --session DIR (a private folder) instead of
+# --pid. Everything it starts ends with it; a hung step is bounded by the outer timeout.
 set -euo pipefail
 
 if [[ "${1:-}" != --inside ]]; then
@@ -32,21 +33,25 @@ kv_start_x "${KV_SCREEN:-1280x1024}"
 kv_started $!
 [[ -n "${KV_WINDOW_MANAGER:-}" ]] && kv_start_window_manager "$KV_WINDOW_MANAGER"
 
-# The loopback output, so that Play plays without sound hardware.
-printf '[Midi Settings]\nOutput=Loopback Out\n' >"$KVPRO_CONFIG_DIR/KVPRO.INI"
-read -r -a editorEnv <<<"${KV_EDITOR_ENV:-}"
-env "${editorEnv[@]}" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 KVPRO_VIRTUAL_MIDI=1 \
-  "$kvpro" >"$work/kvpro.log" 2>&1 &
-kv_started $!
-editor=$!
+if [[ -n "${KV_CLIENT_STARTS_EDITOR:-}" ]]; then
+  editor_args=(--kvpro "$kvpro" --session "$work")
+else
+  # The loopback output, so that Play plays without sound hardware.
+  printf '[Midi Settings]\nOutput=Loopback Out\n' >"$KVPRO_CONFIG_DIR/KVPRO.INI"
+  read -r -a editorEnv <<<"${KV_EDITOR_ENV:-}"
+  env "${editorEnv[@]}" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 KVPRO_VIRTUAL_MIDI=1 \
+    "$kvpro" >"$work/kvpro.log" 2>&1 &
+  kv_started $!
+  editor_args=(--pid $!)
+fi
 
 status=0
 # Bounded on its own, so the clean-up above still runs when a call on the bus never returns; waited
 # for in the background, so the outer time limit's signal is not held up by it either.
-timeout -k 5 "${KV_CLIENT_TIMEOUT:-120}" /usr/bin/python3 "$client" --pid "$editor" "$@" &
+timeout -k 5 "${KV_CLIENT_TIMEOUT:-120}" /usr/bin/python3 "$client" "${editor_args[@]}" "$@" &
 kv_started $!
 wait $! || status=$?
-if [[ $status -ne 0 ]]; then
+if [[ $status -ne 0 && -f "$work/kvpro.log" ]]; then
   echo "--- editor output" >&2
   cat "$work/kvpro.log" >&2
 fi
