@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "engine/devices.h"
+#include "engine/pipewire_hint.h"
 #include "tools/kvtool_args.h"
 #include "tools/kvtool_command.h"
 
@@ -15,6 +16,10 @@ int RunDevices(std::span<const std::string> args) {
   if (!parsed.ok()) return UsageError("devices", parsed.error);
   for (const auto& d : kv::OutputDevices()) std::cout << "out\t" << d.name << "\n";
   for (const auto& d : kv::InputDevices()) std::cout << "in\t" << d.name << "\n";
+  // The list is where a user first misses PipeWire's JACK ports; the reason goes to stderr, so the
+  // list itself stays as scripts read it.
+  if (const std::string hint = kv::PipeWireJackHint("kvtool devices"); !hint.empty())
+    std::cerr << "kvtool: " << hint << "\n";
   return kExitOk;
 }
 

@@ -22,11 +22,14 @@ namespace {
 
 struct ToolRun {
   int exitCode;
-  std::string out;  // stdout and stderr together
+  std::string out;  // stdout and stderr together, or stdout alone
 };
 
-ToolRun Kvtool(const std::string& arguments, const std::string& environment = "") {
-  const std::string command = environment + " " + KVTOOL_PATH + " " + arguments + " 2>&1";
+enum class Streams { Both, StdoutOnly };
+
+ToolRun Kvtool(const std::string& arguments, const std::string& environment = "", Streams streams = Streams::Both) {
+  const std::string command =
+      environment + " " + KVTOOL_PATH + " " + arguments + (streams == Streams::Both ? " 2>&1" : " 2>/dev/null");
   ToolRun r{-1, {}};
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;
@@ -155,7 +158,7 @@ TEST_F(KvtoolEngine, ErrorsNameTheFileOrDeviceAndUseTheExitCodes) {
   }
 }
 
-TEST_F(KvtoolEngine, AMissingDeviceOnPipeWireWithoutJackNamesPwJackOnALineOfItsOwn) {
+TEST_F(KvtoolEngine, OnPipeWireWithoutJackAMissingDeviceAndTheDeviceListNamePwJackOnALineOfTheirOwn) {
   // A PipeWire server of the test's own (its socket is all the tool looks at) and JACK at a server
   // name nobody serves, as on a desktop where the tool was not started under pw-jack.
   kvtest::ListeningSocket pipewire(dir.File("pipewire-0"));
@@ -180,6 +183,19 @@ TEST_F(KvtoolEngine, AMissingDeviceOnPipeWireWithoutJackNamesPwJackOnALineOfItsO
     const ToolRun r = Kvtool("play " + project + " " + c.arguments, c.environment);
     EXPECT_EQ(r.exitCode, 2) << c.environment << " " << c.arguments;
     EXPECT_EQ(r.out, c.says) << c.environment << " " << c.arguments;
+  }
+
+  // The device list stays as scripts read it, the hint after it on stderr alone.
+  const std::string devicesHint =
+      "kvtool: PipeWire is running, but no JACK server answers: start \"pw-jack kvtool devices\" to use "
+      "PipeWire's JACK ports.\n";
+  for (const std::string& environment : {onPipeWire, noJack}) {
+    const ToolRun both = Kvtool("devices", environment);
+    const ToolRun listed = Kvtool("devices", environment, Streams::StdoutOnly);
+    EXPECT_EQ(both.exitCode, 0) << environment;
+    EXPECT_EQ(listed.out.rfind("out\tBuilt-in Synthesizer\n", 0), 0u) << environment << "\n" << listed.out;
+    EXPECT_EQ(listed.out.find("pw-jack"), std::string::npos) << environment;
+    EXPECT_EQ(both.out, listed.out + (environment == onPipeWire ? devicesHint : "")) << environment;
   }
 }
 
