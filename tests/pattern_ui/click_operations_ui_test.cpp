@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QScreen>
@@ -97,6 +98,42 @@ TEST_F(ClickOperationsTest, ClearBeatAndClearALineWaitForOneGridClickEachBehindT
     // The operation is spent: the next click toggles a hit again.
     ClickCell(window, last.line, last.step);
     EXPECT_EQ(doc().store.Get(0, last.line, last.step), 127);
+  }
+}
+
+// The prompts belong to the frame, not to a pattern window: New or Close All Patterns while they
+// wait leaves them up and armed, and the next grid click serves them in the window opened after.
+TEST_F(ClickOperationsTest, PromptsOutliveThePatternWindowsClosedWhileTheyWait) {
+  for (const int closing : {cmd::FileNew, cmd::CloseAllPatterns}) {
+    SCOPED_TRACE(closing);
+    Fill();
+    frame().DispatchCommand(cmd::ClearBeat);
+    frame().DispatchCommand(cmd::ClearLine);
+    frame().DispatchCommand(cmd::AutoGenerator);
+    frame().DispatchCommand(closing);
+    QApplication::processEvents();
+    EXPECT_TRUE(PromptShows(FindClickPrompt(&frame(), ClickPrompt::ClearBeat), "Click over the column"));
+    EXPECT_TRUE(PromptShows(FindClickPrompt(&frame(), ClickPrompt::ClearLine), "Click over the line "));
+    EXPECT_TRUE(PromptShows(FindClickPrompt(&frame(), ClickPrompt::AutoFill), "Click over the instrument"));
+
+    if (!patternWindow(0)) frame().OpenPatternWindow(1);
+    PatternWindow* reopened = Activate(0);
+    ASSERT_NE(reopened, nullptr);
+    Fill();
+    bool dialogOpened = false;
+    PushDialogAction([&](TemplateDialog& d) {
+      dialogOpened = d.objectName() == "AUTOFILLEDIT";
+      d.Command(2);
+    });
+    ClickCell(reopened, 3, 9);   // Clear beat
+    ClickCell(reopened, 11, 0);  // Clear a line
+    ClickCell(reopened, 12, 0);  // the auto generator's dialog
+    EXPECT_TRUE(dialogOpened);
+    EXPECT_FALSE(frame().pendingClick().Any());
+    EXPECT_EQ(doc().store.Get(0, 3, 9), 0);
+    EXPECT_EQ(doc().store.Get(0, 3, 10), 60);
+    EXPECT_EQ(doc().store.Get(0, 11, 5), 0);
+    EXPECT_EQ(doc().store.Get(0, 12, 0), 60);
   }
 }
 
