@@ -139,7 +139,7 @@ void FrameWindow::AddUndoKeys() {
 }
 
 void FrameWindow::RememberRecentFile(const std::string& path) {
-  if (path.empty()) return;
+  if (path.empty() || !remembersRecentFiles_) return;
   AddRecentFile(path, ProfilePath());
   ShowRecentFiles();
 }

@@ -73,6 +73,9 @@ class FrameWindow : public QMainWindow, public FrameServices {
 
   // A project opened or saved: it heads the recent files in KVPRO.INI and in both File popups.
   void RememberRecentFile(const std::string& path);
+  // A session of the session manager keeps its project out of the user's recent files: opened
+  // from there, outside the session, it would be changed behind the session's back.
+  void SetRemembersRecentFiles(bool remembers) { remembersRecentFiles_ = remembers; }
   // Both File popups list the recent files of KVPRO.INI above "E&xit".
   void ShowRecentFiles();
   // The File popup of the frame's menu or of the pattern menu.
@@ -116,6 +119,7 @@ class FrameWindow : public QMainWindow, public FrameServices {
   std::vector<QAction*> undoKeys_;
   QObject* fileDrops_ = nullptr;
   std::function<bool(int)> commandGuard_;
+  bool remembersRecentFiles_ = true;
 };
 
 }  // namespace kv

@@ -96,6 +96,7 @@ NsmSession::NsmSession(FrameWindow& frame, Autosave& autosave, const std::string
 NsmSession::~NsmSession() {
   frame_.removeEventFilter(this);
   frame_.SetCommandGuard(nullptr);
+  frame_.SetRemembersRecentFiles(true);
   if (asked_) SetJackClientPrefix("");
 }
 
@@ -141,6 +142,7 @@ void NsmSession::Open(const std::string& path, const std::string& clientId) {
   // The session owns the project from here on, even when it cannot be opened: nothing else may be
   // saved in its place.
   frame_.SetCommandGuard([this](int command) { return AllowsCommand(command); });
+  frame_.SetRemembersRecentFiles(false);
   frame_.installEventFilter(this);
   DisableRefusedItems();
   for (const bool patternMenu : {false, true})

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <sys/wait.h>
@@ -19,7 +20,9 @@
 #include "app/menus.h"
 #include "app/open_file.h"
 #include "app/program.h"
+#include "app/recent_files.h"
 #include "document/commands.h"
+#include "document/file_commands_core.h"
 #include "document/project_file.h"
 #include "document/recovery_file.h"
 #include "pattern/grid_layout.h"
@@ -206,6 +209,24 @@ TEST_F(NsmSessionTest, SavesWithoutADialogAndTellsWhenModifiedChanges) {
   ASSERT_TRUE(manager->Take("/reply", "/nsm/client/save"));
   EXPECT_EQ(doc->currentFilePath, nsm->projectFile());
   EXPECT_EQ(ReadFileBytes(nsm->projectFile(), 1 << 20), EncodeProjectFile(*doc));
+}
+
+TEST_F(NsmSessionTest, TheSessionsProjectStaysOutOfTheRecentFilesUntilTheSessionEnds) {
+  ASSERT_TRUE(Join(PathInSession()));
+  const auto listed = [](const std::string& path) {
+    const std::vector<std::string> recent = ReadRecentFiles(ProfilePath());
+    return std::find(recent.begin(), recent.end(), path) != recent.end();
+  };
+  Hit(2, 3);
+  frame->DispatchCommand(cmd::FileSave);
+  EXPECT_FALSE(doc->modified) << "File Save saved the session's project";
+  EXPECT_FALSE(listed(nsm->projectFile()));
+
+  nsm.reset();
+  const std::string alone = root.File("alone.kvp");
+  ASSERT_TRUE(SaveProjectAs(*doc, alone));
+  frame->RememberRecentFile(alone);
+  EXPECT_TRUE(listed(alone)) << "without a session, saved projects are remembered again";
 }
 
 TEST_F(NsmSessionTest, ShowsAndHidesTheWindowAndTheNextLoadShowsItAsItWasLeft) {
