@@ -14,6 +14,7 @@
 #include "app/show_message.h"
 #include "engine/engine_errors.h"
 #include "engine/sound_font.h"
+#include "platform/dialog_template.h"
 #include "platform/file_io.h"
 #include "platform/message_box.h"
 
@@ -65,6 +66,7 @@ void SaveAudioCommand(FrameWindow& frame) {
   QProgressDialog dialog("Rendering the song...", "Cancel", 0, kProgressSteps, &frame);
   dialog.setObjectName("SAVEAUDIO");
   dialog.setWindowTitle("Save Audio");
+  dialog.setWindowFlags(kDialogWindowFlags);
   dialog.setWindowModality(Qt::WindowModal);
   dialog.setMinimumDuration(0);
   dialog.setAutoClose(false);

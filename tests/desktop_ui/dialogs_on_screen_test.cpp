@@ -248,6 +248,14 @@ TEST_F(DialogsOnScreen, EveryDialogOpensOverItsOwnerInsideTheScreenWholeAndEscCl
   CheckDialog("Error", frameRect, [this] { SendCommand(patternWindow(0), cmd::Play); });
   // The common dialogs, in the project's folder.
   CheckDialog("Open a File", frameRect, command(cmd::FileOpen));
+  // Save Audio's progress, over a song of minutes so that it stands until Esc cancels it.
+  doc().tempo = 40;
+  doc().songVector.fill(1);
+  CheckDialog("Save Audio", frameRect, [this] {
+    PushFileDialogAnswer(QString::fromStdString(dir_.File("song.wav")));
+    frame().DispatchCommand(cmd::SaveAudio);
+  });
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("song.wav"))) << "Esc cancelled the render";
 }
 
 TEST_F(DialogsOnScreen, TheImportsDialogsOpenOverTheFrameInsideTheScreen) {
