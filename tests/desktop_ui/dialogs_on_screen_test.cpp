@@ -258,6 +258,26 @@ TEST_F(DialogsOnScreen, EveryDialogOpensOverItsOwnerInsideTheScreenWholeAndEscCl
   EXPECT_FALSE(std::filesystem::exists(dir_.File("song.wav"))) << "Esc cancelled the render";
 }
 
+// Random use found the title dialog of a pattern window near the lower right opening off the screen,
+// and the kit conversion of a kit window at the right edge reaching past it.
+TEST_F(DialogsOnScreen, TheDialogsOfAWindowInTheScreensCornerStayInsideTheScreen) {
+  const QRect client = frame().mdiClient()->viewport()->rect();
+  const auto toCorner = [&](QWidget* window) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->showNormal();
+    sub->move(client.right() - 60, client.bottom() - 40);
+    QApplication::processEvents();
+  };
+  toCorner(patternWindow(0));
+  CheckDialog(
+      "PATTERNAME", [this] { return PatternWindowRect(); }, [this] { SendCommand(patternWindow(0), cmd::Title); });
+  toCorner(frame().kitWindow);
+  CheckDialog(
+      "CONVERT", [this] { return OnScreen(frame().kitWindow); },
+      [this] { SendCommand(frame().kitWindow, kKitConvertButton); });
+}
+
 TEST_F(DialogsOnScreen, TheImportsDialogsOpenOverTheFrameInsideTheScreen) {
   // One note on channel 10 whose key no line of the kit plays.
   const kvtest::Bytes smf =
