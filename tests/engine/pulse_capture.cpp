@@ -24,13 +24,13 @@ bool WaitUntil(int seconds, Ready ready) {
 }  // namespace
 
 PulseCapture::PulseCapture(const std::string& sinkName) {
-  const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 1};
+  const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, 48000, 1};
   // Fragments of 10 ms: the thread notices a stop request soon.
   const pa_buffer_attr attributes{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                                   static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), 480 * sizeof(float)};
   int error = 0;
   const std::string monitor = sinkName + ".monitor";
-  stream_ = pa_simple_new(nullptr, "KvTest capture", PA_STREAM_RECORD, monitor.c_str(), "capture", &spec, nullptr,
+  stream_ = pa_simple_new(nullptr, "KvTest capture", PA_STREAM_RECORD, monitor.c_str(), "capture", &format, nullptr,
                           &attributes, &error);
   if (!stream_) {
     error_ = std::string("cannot record ") + monitor + ": " + pa_strerror(error);
