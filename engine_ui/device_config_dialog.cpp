@@ -146,21 +146,22 @@ void ConfigureDialog::OnInit() {
     connect(list, &QListWidget::itemSelectionChanged, this, [this] { InputPicked(); });
 }
 
+// List position p is device p - 1 while the synthesizer heads the output list.
 void ConfigureDialog::OutputPicked() {
-  const int row = SelectedRow(Item(IDC_OUTPUT_LIST));
-  if (row < 0 || static_cast<std::size_t>(row) >= outputs_.size()) return;
-  // List position p is device p - 1 while the synthesizer heads the list.
-  const std::string& name = outputs_[static_cast<std::size_t>(row)].name;
-  SetItemText(IDC_OUTPUT_SELECTED, QString::fromStdString(name));
-  WriteProfileString(kMidiSection, "Output", name, ProfilePath());
+  DevicePicked(IDC_OUTPUT_LIST, outputs_, IDC_OUTPUT_SELECTED, "Output");
 }
 
 void ConfigureDialog::InputPicked() {
-  const int row = SelectedRow(Item(IDC_INPUT_LIST));
-  if (row < 0 || static_cast<std::size_t>(row) >= inputs_.size()) return;
-  const std::string& name = inputs_[static_cast<std::size_t>(row)].name;
-  SetItemText(IDC_INPUT_SELECTED, QString::fromStdString(name));
-  WriteProfileString(kMidiSection, "Input", name, ProfilePath());
+  DevicePicked(IDC_INPUT_LIST, inputs_, IDC_INPUT_SELECTED, "Input");
+}
+
+void ConfigureDialog::DevicePicked(int listId, const std::vector<DeviceInfo>& devices, int selectedId,
+                                   const char* key) {
+  const int row = SelectedRow(Item(listId));
+  if (row < 0 || static_cast<std::size_t>(row) >= devices.size()) return;
+  const std::string& name = devices[static_cast<std::size_t>(row)].name;
+  SetItemText(selectedId, QString::fromStdString(name));
+  WriteProfileString(kMidiSection, key, name, ProfilePath());
 }
 
 void ConfigureDialog::ShowSoundFont() {

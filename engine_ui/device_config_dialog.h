@@ -44,6 +44,8 @@ class ConfigureDialog : public TemplateDialog {
   explicit ConfigureDialog(std::string pipewireHint);
   void OutputPicked();
   void InputPicked();
+  // The row picked in list `listId` of `devices` is shown in `selectedId` and kept under `key`.
+  void DevicePicked(int listId, const std::vector<DeviceInfo>& devices, int selectedId, const char* key);
   void PickSoundFont();
   void ShowSoundFont();
 
