@@ -33,6 +33,7 @@
 #include "tests/engine/busy_machine.h"
 #include "tests/engine/jack_server.h"
 #include "tests/engine/jack_test_clients.h"
+#include "tests/engine/midi_settings.h"
 #include "tests/engine/reference_sequencer.h"
 
 namespace {
@@ -121,7 +122,7 @@ bool RunCase(int period, bool busy, double seconds, kv::Document& doc) {
   std::vector<std::int64_t> ours, theirs, rt;
   for (const auto& a : arrivals) {
     const auto frame = static_cast<std::int64_t>(a.frame);
-    if (a.message.bytes[0] == 0xB9 && a.message.bytes[1] == 123) ours.push_back(frame);
+    if (kvtest::IsStep(a.message)) ours.push_back(frame);
     if (a.message.bytes[0] == 0x90 && a.message.bytes[2] > 0) theirs.push_back(frame);
     if (a.message.bytes[0] == 0xBA) rt.push_back(frame);
   }

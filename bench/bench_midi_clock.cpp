@@ -27,14 +27,12 @@
 #include "tests/engine/frame_grid_check.h"
 #include "tests/engine/jack_server.h"
 #include "tests/engine/jack_test_clients.h"
+#include "tests/engine/midi_settings.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-void Store(const char* key, const std::string& value) {
-  kv::WriteProfileString("Midi Settings", key, value, kv::ProfilePath());
-}
+using kvtest::IsAllNotesOff;
 
 struct Figures {
   std::size_t count = 0;
@@ -62,10 +60,6 @@ void Print(const char* what, const Figures& f) {
               f.maxFrames, f.p99Us, f.maxUs);
 }
 
-bool IsAllNotesOff(const kv::MidiMessage& m) {
-  return (m.bytes[0] & 0xF0) == 0xB0 && m.bytes[1] == 123;
-}
-
 std::int16_t Play(kv::Document& doc, std::int16_t tempo, std::int16_t divisions) {
   return KVPLAYBACK(doc.store.Data(), doc.kit.entries.data(), divisions, tempo, kv::PLAY_PATTERN, &doc.currentPattern,
                     10, 4, doc.stepTable.data(), doc.songPlayBuffer.data(), 0);
@@ -73,9 +67,9 @@ std::int16_t Play(kv::Document& doc, std::int16_t tempo, std::int16_t divisions)
 
 void ClockOut(kv::Document& doc, double seconds) {
   kvtest::FrameMonitor monitor("KvBench");
-  Store("Output", monitor.PortName());
-  Store("Clock Out", "ON");
-  Store("Clock In", "OFF");
+  kvtest::StoreMidiSetting("Output", monitor.PortName());
+  kvtest::StoreMidiSetting("Clock Out", "ON");
+  kvtest::StoreMidiSetting("Clock In", "OFF");
   if (Play(doc, 121, 7) != 1) return;
   // The exact frame grid from the playback's origin: 168 timer ticks a beat (7 steps, 24 clocks).
   const kvtest::GridSpec grid{kv::Engine().originFrame.load(), 121, 7 * 24};
@@ -106,10 +100,10 @@ void ClockOut(kv::Document& doc, double seconds) {
 void Follow(kv::Document& doc, std::int64_t jitterFrames, const char* what) {
   kvtest::FrameMonitor monitor("KvBench");
   kvtest::Keyboard master("KvBench clock");
-  Store("Output", monitor.PortName());
-  Store("Input", master.PortName());
-  Store("Clock Out", "OFF");
-  Store("Clock In", "ON");
+  kvtest::StoreMidiSetting("Output", monitor.PortName());
+  kvtest::StoreMidiSetting("Input", master.PortName());
+  kvtest::StoreMidiSetting("Clock Out", "OFF");
+  kvtest::StoreMidiSetting("Clock In", "ON");
   if (Play(doc, 100, 7) != 1) return;
   constexpr int preRoll = 12, count = 24 * 16;  // 16 beats at 120 BPM: a clock every 1000 frames
   // The master counts its clock in frames, as a JACK program does, from 50 ms on, and plays it all
@@ -121,8 +115,8 @@ void Follow(kv::Document& doc, std::int64_t jitterFrames, const char* what) {
   for (int i = 0; i < preRoll + count; ++i) {
     const std::int64_t at = first + 1000 * i;
     // Start two cycles before the first clock (see the real-stack test).
-    if (i == preRoll) sequence.push_back({kv::MidiMessage::Short(0xFA, 0, 0), 0, at - 480});
-    sequence.push_back({kv::MidiMessage::Short(0xF8, 0, 0), 0, at + jitter(random)});
+    if (i == preRoll) sequence.push_back({kv::MidiMessage::Short(0xFA, 0, 0), at - 480});
+    sequence.push_back({kv::MidiMessage::Short(0xF8, 0, 0), at + jitter(random)});
   }
   master.PlaySequence(sequence);
   while (!master.SequenceDone()) std::this_thread::sleep_for(1ms);

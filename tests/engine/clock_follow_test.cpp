@@ -28,12 +28,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void Store(const char* key, const char* value) {
-  kvtest::StoreMidiSetting(key, value);
-}
-
 bool IsStep(const kv::RecordedMessage& r) {
-  return (r.message.bytes[0] & 0xF0) == 0xB0 && r.message.bytes[1] == 123;
+  return kvtest::IsAllNotesOff(r.message);
 }
 
 // The clocks a master sends: ideal times (from the tempo) and the stamps it sends them with.
@@ -69,8 +65,8 @@ class ClockFollow : public ::testing::Test {
  protected:
   void SetUp() override {
     kvtest::PrepareLoopbackPlayback(doc, 50'000'000);
-    Store("Input", kv::kLoopbackInputName);
-    Store("Clock In", "ON");
+    kvtest::StoreMidiSetting("Input", kv::kLoopbackInputName);
+    kvtest::StoreMidiSetting("Clock In", "ON");
     for (int c = 0; c < kv::kMaxSteps; ++c) doc.store.Set(0, 0, c, 100);
   }
   void TearDown() override {
@@ -228,7 +224,7 @@ TEST_F(ClockFollow, AClockThatStopsOrLeavesTheTempoRangeEndsThePlaybackWithAMess
 }
 
 TEST_F(ClockFollow, RecordingAndThruWorkWhileFollowing) {
-  Store("Midi Thru", "ON");
+  kvtest::StoreMidiSetting("Midi Thru", "ON");
   ASSERT_EQ(Arm(kv::PLAY_RECORD, 4), 1);
   const ClockPlan plan = PlanClocks(kv::SteadyNowNs() + 10'000'000, 2, 40, 120, 120, 0, 0);
   std::thread master([&] { RunMaster(plan, 2); });

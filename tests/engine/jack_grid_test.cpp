@@ -26,21 +26,16 @@
 #include "tests/engine/frame_grid_check.h"
 #include "tests/engine/jack_server.h"
 #include "tests/engine/jack_test_clients.h"
+#include "tests/engine/midi_settings.h"
 #include "tests/engine/reference_sequencer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using kvtest::IsStep;
 
 constexpr int kReferenceLoop = 6000;  // one step at 120 BPM and 4 divisions
 
-void Store(const char* key, const std::string& value) {
-  kv::WriteProfileString("Midi Settings", key, value, kv::ProfilePath());
-}
-
-bool IsStep(const kv::MidiMessage& m) {
-  return m.bytes[0] == 0xB9 && m.bytes[1] == 123;
-}
 bool IsReferenceNote(const kv::MidiMessage& m) {
   return m.bytes[0] == 0x90 && m.bytes[2] > 0;
 }
@@ -128,8 +123,8 @@ GridRun JackFrameGrid::RunCase(const GridCase& c) {
   kvtest::ReferenceSequencer reference("KvTest reference", kReferenceLoop);
   EXPECT_TRUE(reference.Error().empty()) << reference.Error();
   EXPECT_TRUE(monitor.ConnectFrom(reference.PortName()));
-  Store("Output", monitor.PortName());
-  Store("Clock Out", "ON");
+  kvtest::StoreMidiSetting("Output", monitor.PortName());
+  kvtest::StoreMidiSetting("Clock Out", "ON");
   EXPECT_EQ(Play(c.tempo, c.divisions), 1);
   const kv::EngineState& s = kv::Engine();
   const kvtest::GridSpec grid{s.originFrame.load(), c.tempo, c.divisions * s.ticksPerStep.load()};
@@ -209,7 +204,7 @@ TEST_F(JackGridTest, AfterAStalledServerTheStepsGoOnOnTheirGridWithoutABurst) {
   kvtest::JackServer server(256, true);
   ASSERT_TRUE(server.Running()) << "no JACK server: " << server.Error();
   kvtest::FrameMonitor monitor("KvTest");
-  Store("Output", monitor.PortName());
+  kvtest::StoreMidiSetting("Output", monitor.PortName());
   ASSERT_EQ(Play(240, 4), 1);  // a step every 3000 frames
   const kvtest::GridSpec grid{kv::Engine().originFrame.load(), 240, 4};
   std::this_thread::sleep_for(800ms);

@@ -26,6 +26,7 @@
 #include "tests/engine/jack_server.h"
 #include "tests/engine/jack_suite.h"
 #include "tests/engine/jack_test_clients.h"
+#include "tests/engine/midi_settings.h"
 #include "tests/engine/notifier_sink.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,19 +34,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using kv::MidiMessage;
-
-void Store(const char* key, const std::string& value) {
-  kv::WriteProfileString("Midi Settings", key, value, kv::ProfilePath());
-}
+using kvtest::IsAllNotesOff;
 
 std::string FindDevice(const std::vector<kv::DeviceInfo>& list, const std::string& name) {
   for (const auto& d : list)
     if (d.name == name) return d.name;
   return {};
-}
-
-bool IsAllNotesOff(const MidiMessage& m) {
-  return (m.bytes[0] & 0xF0) == 0xB0 && m.bytes[1] == 123;
 }
 
 std::int64_t GridFrame(std::int64_t origin, std::int64_t k, int tempo, int ticksPerBeat) {
@@ -118,7 +112,7 @@ TEST_F(JackStack, TheJackPortsAreListedUnderTheirFullNames) {
 
 TEST_F(JackStack, APatternPlayedToAJackPortArrivesCompleteInOrderAndOnTheGridWithinAFrame) {
   kvtest::FrameMonitor monitor("KvTest");
-  Store("Output", FindDevice(kv::OutputDevices(), monitor.PortName()));
+  kvtest::StoreMidiSetting("Output", FindDevice(kv::OutputDevices(), monitor.PortName()));
   for (int c = 0; c < 64; ++c) doc.store.Set(0, c % 25, c, static_cast<std::uint8_t>(1 + c));
   ASSERT_EQ(Play(kv::PLAY_PATTERN, 350, 16), 1);
   std::this_thread::sleep_for(700ms);
@@ -174,11 +168,11 @@ TEST_F(JackStack, APatternPlayedToAJackPortArrivesCompleteInOrderAndOnTheGridWit
 TEST_F(JackStack, NotesFromAJackPortAreRecordedOnTheStepOfTheirFrameAndEchoed) {
   kvtest::FrameMonitor monitor("KvTest");
   kvtest::Keyboard keyboard("KvTest keys");
-  Store("Output", FindDevice(kv::OutputDevices(), monitor.PortName()));
+  kvtest::StoreMidiSetting("Output", FindDevice(kv::OutputDevices(), monitor.PortName()));
   const std::string input = FindDevice(kv::InputDevices(), keyboard.PortName());
   ASSERT_FALSE(input.empty()) << "the test's keyboard is not among the inputs";
-  Store("Input", input);
-  Store("Midi Thru", "ON");
+  kvtest::StoreMidiSetting("Input", input);
+  kvtest::StoreMidiSetting("Midi Thru", "ON");
   ASSERT_EQ(Play(kv::PLAY_RECORD, 60, 2), 1);  // 24000 frames per step
   // The second tick (step 1) falls two steps after the playback's origin. One note a millisecond
   // before its frame belongs to step 0, one a millisecond after to step 1: the frame decides, not
@@ -187,7 +181,7 @@ TEST_F(JackStack, NotesFromAJackPortAreRecordedOnTheStepOfTheirFrameAndEchoed) {
   const std::int64_t step1 = GridFrame(kv::Engine().originFrame.load(), 2, 60, 2);
   const std::int64_t before = step1 - 48, after = step1 + 48;
   const MidiMessage notes[] = {MidiMessage::Short(0x99, 36, 100), MidiMessage::Short(0x99, 38, 90)};
-  keyboard.PlaySequence({{notes[0], 0, before}, {notes[1], 0, after}});
+  keyboard.PlaySequence({{notes[0], before}, {notes[1], after}});
   while (!keyboard.SequenceDone()) std::this_thread::sleep_for(1ms);
   std::uint64_t noteFrame[2] = {}, noteCycle[2] = {};
   for (int i = 0; i < 2; ++i) {
@@ -222,7 +216,7 @@ TEST_F(JackStack, NotesFromAJackPortAreRecordedOnTheStepOfTheirFrameAndEchoed) {
 
 TEST_F(JackStack, APortRemovedMidSongEndsThePlaybackWithAMessage) {
   kvtest::FrameMonitor monitor("KvTest gone");
-  Store("Output", FindDevice(kv::OutputDevices(), monitor.PortName()));
+  kvtest::StoreMidiSetting("Output", FindDevice(kv::OutputDevices(), monitor.PortName()));
   doc.songVector.fill(7);
   kv::FillSongPlayBuffer(doc);
   for (int c = 0; c < 64; ++c) doc.store.Set(6, 0, c, 90);
@@ -235,8 +229,8 @@ TEST_F(JackStack, APortRemovedMidSongEndsThePlaybackWithAMessage) {
 
 TEST_F(JackStack, ClockOutSendsTwentyFourClocksPerBeatEachOnItsFrame) {
   kvtest::FrameMonitor monitor("KvTest");
-  Store("Output", FindDevice(kv::OutputDevices(), monitor.PortName()));
-  Store("Clock Out", "ON");
+  kvtest::StoreMidiSetting("Output", FindDevice(kv::OutputDevices(), monitor.PortName()));
+  kvtest::StoreMidiSetting("Clock Out", "ON");
   ASSERT_EQ(Play(kv::PLAY_PATTERN, 121, 7), 1);  // 168 timer ticks per beat: 7 steps, 24 clocks
   const std::int64_t origin = kv::Engine().originFrame.load();
   std::this_thread::sleep_for(800ms);
@@ -262,9 +256,9 @@ TEST_F(JackStack, ClockOutSendsTwentyFourClocksPerBeatEachOnItsFrame) {
 TEST_F(JackStack, FollowingAJackClientsClockPutsEachStepOnTheClocksFrame) {
   kvtest::FrameMonitor monitor("KvTest");
   kvtest::Keyboard master("KvTest clock");
-  Store("Output", FindDevice(kv::OutputDevices(), monitor.PortName()));
-  Store("Input", FindDevice(kv::InputDevices(), master.PortName()));
-  Store("Clock In", "ON");
+  kvtest::StoreMidiSetting("Output", FindDevice(kv::OutputDevices(), monitor.PortName()));
+  kvtest::StoreMidiSetting("Input", FindDevice(kv::InputDevices(), master.PortName()));
+  kvtest::StoreMidiSetting("Clock In", "ON");
   ASSERT_EQ(Play(kv::PLAY_PATTERN, 100, 4), 1);
   // 120 BPM from the master, counted in frames as a JACK program counts them (1000 frames a clock):
   // 12 clocks, Start, 48 clocks (two beats), from 50 ms on.
@@ -274,8 +268,8 @@ TEST_F(JackStack, FollowingAJackClientsClockPutsEachStepOnTheClocksFrame) {
     const std::int64_t at = first + 1000 * i;
     // Start comes two cycles before the first clock: a step on a clock that arrives in the same
     // cycle as its Start cannot be predicted and goes at the next cycle's first frame.
-    if (i == 12) sequence.push_back({MidiMessage::Short(0xFA, 0, 0), 0, at - 480});
-    sequence.push_back({MidiMessage::Short(0xF8, 0, 0), 0, at});
+    if (i == 12) sequence.push_back({MidiMessage::Short(0xFA, 0, 0), at - 480});
+    sequence.push_back({MidiMessage::Short(0xF8, 0, 0), at});
   }
   master.PlaySequence(sequence);
   while (!master.SequenceDone()) std::this_thread::sleep_for(1ms);
@@ -339,7 +333,7 @@ class AudioCapture {
 };
 
 TEST_F(JackStack, TheBuiltInSynthesizerPlaysThroughJackWithItsNotesOnTheGrid) {
-  Store("Output", kv::kBuiltInSynthName);
+  kvtest::StoreMidiSetting("Output", kv::kBuiltInSynthName);
   int error = 0;
   {
     auto probe = kv::OpenBuiltInSynth(error);
@@ -409,8 +403,8 @@ TEST_F(JackStack, ABadSoundFontIsReportedOnceAndTheDefaultFontPlaysInstead) {
     std::fputs("no sound font at all", f);
     std::fclose(f);
   }
-  Store("Output", kv::kBuiltInSynthName);
-  Store("Sound Font", bad);
+  kvtest::StoreMidiSetting("Output", kv::kBuiltInSynthName);
+  kvtest::StoreMidiSetting("Sound Font", bad);
   int error = 0;
   for (int open = 0; open < 2; ++open) {
     auto probe = kv::OpenBuiltInSynth(error);
@@ -438,7 +432,7 @@ TEST_F(JackStack, ABadSoundFontIsReportedOnceAndTheDefaultFontPlaysInstead) {
 TEST_F(JackStack, ZZ_TheServerDyingMidSongEndsThePlaybackWithAMessage) {
   // Its client dies with the server and is never closed; kept reachable until the process ends.
   static kvtest::FrameMonitor* const monitor = new kvtest::FrameMonitor("KvTest");
-  Store("Output", FindDevice(kv::OutputDevices(), monitor->PortName()));
+  kvtest::StoreMidiSetting("Output", FindDevice(kv::OutputDevices(), monitor->PortName()));
   doc.songVector.fill(7);
   kv::FillSongPlayBuffer(doc);
   for (int c = 0; c < 64; ++c) doc.store.Set(6, 0, c, 90);

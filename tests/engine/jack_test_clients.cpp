@@ -1,5 +1,6 @@
 #include "tests/engine/jack_test_clients.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -75,9 +76,7 @@ int FrameMonitor::Process(jack_nframes_t frames, void* self) {
     for (std::size_t b = 0; b < e.size; ++b) a.message.bytes[b] = e.buffer[b];
     a.message.size = static_cast<std::uint8_t>(e.size);
     a.frame = static_cast<std::uint64_t>(first) + e.time;
-    a.atNs = clock.TimeOf(e.time);
     a.cycleFrames = frames;
-    a.cycleNs = clock.lengthNs;
     a.cycleFrame = first;
     a.cycleStartNs = clock.startNs;
     a.rolling = rolling;
@@ -109,13 +108,6 @@ std::string Keyboard::PortName() const {
   return port_ ? jack_port_name(port_) : std::string();
 }
 
-void Keyboard::PlayAt(const kv::MidiMessage& message, std::int64_t atNs) {
-  while (armed_.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::microseconds(200));
-  message_ = message;
-  atNs_.store(atNs, std::memory_order_relaxed);
-  armed_.store(true, std::memory_order_release);
-}
-
 void Keyboard::PlaySequence(std::vector<Timed> sequence) {
   sequenceArmed_.store(false, std::memory_order_release);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a cycle in progress finishes
@@ -128,27 +120,18 @@ int Keyboard::Process(jack_nframes_t frames, void* self) {
   auto* k = static_cast<Keyboard*>(self);
   void* buffer = jack_port_get_buffer(k->port_, frames);
   jack_midi_clear_buffer(buffer);
-  const kv::JackCycleClock clock = kv::ReadCycleClock(k->client_, frames);
-  if (k->sequenceArmed_.load(std::memory_order_acquire)) {
-    std::size_t next = k->sequenceNext_.load(std::memory_order_relaxed);
-    for (; next < k->sequence_.size(); ++next) {
-      Timed& t = k->sequence_[next];
-      const auto first = static_cast<std::int64_t>(jack_last_frame_time(k->client_));
-      const std::int64_t frame = t.atFrame < 0 ? clock.FrameOf(t.atNs) : std::max<std::int64_t>(0, t.atFrame - first);
-      if (frame >= static_cast<std::int64_t>(frames)) break;
-      jack_midi_event_write(buffer, static_cast<jack_nframes_t>(frame), t.message.bytes, t.message.size);
-      t.writtenCycle = static_cast<std::uint64_t>(first);
-      t.writtenFrame = t.writtenCycle + static_cast<std::uint64_t>(frame);
-    }
-    k->sequenceNext_.store(next, std::memory_order_release);
+  if (!k->sequenceArmed_.load(std::memory_order_acquire)) return 0;
+  const auto first = static_cast<std::int64_t>(jack_last_frame_time(k->client_));
+  std::size_t next = k->sequenceNext_.load(std::memory_order_relaxed);
+  for (; next < k->sequence_.size(); ++next) {
+    Timed& t = k->sequence_[next];
+    const std::int64_t frame = std::max<std::int64_t>(0, t.atFrame - first);
+    if (frame >= static_cast<std::int64_t>(frames)) break;
+    jack_midi_event_write(buffer, static_cast<jack_nframes_t>(frame), t.message.bytes, t.message.size);
+    t.writtenCycle = static_cast<std::uint64_t>(first);
+    t.writtenFrame = t.writtenCycle + static_cast<std::uint64_t>(frame);
   }
-  if (!k->armed_.load(std::memory_order_acquire)) return 0;
-  const std::int64_t frame = clock.FrameOf(k->atNs_.load(std::memory_order_relaxed));
-  if (frame >= static_cast<std::int64_t>(frames)) return 0;
-  jack_midi_event_write(buffer, static_cast<jack_nframes_t>(frame), k->message_.bytes, k->message_.size);
-  k->writtenCycle_ = jack_last_frame_time(k->client_);
-  k->writtenFrame_ = k->writtenCycle_ + static_cast<std::uint64_t>(frame);
-  k->armed_.store(false, std::memory_order_release);
+  k->sequenceNext_.store(next, std::memory_order_release);
   return 0;
 }
 

@@ -1,18 +1,15 @@
 // JACK clients of the tests and benchmarks: a monitor that keeps every MIDI event it receives with
-// its frame and the time of that frame, and a keyboard that plays notes at chosen moments, each
-// written at the frame where its moment falls.
+// its frame and its cycle, and a keyboard that plays messages at chosen frames of the server's
+// counter.
 #pragma once
 
-#include <array>
 #include <atomic>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <jack/jack.h>
 
-#include "engine/jack_cycle_clock.h"
 #include "engine/midi_message.h"
 
 namespace kvtest {
@@ -20,19 +17,11 @@ namespace kvtest {
 struct Arrival {
   kv::MidiMessage message;
   std::uint64_t frame = 0;  // JACK's frame counter: the cycle's first frame plus the event's offset
-  std::int64_t atNs = 0;    // the time of that frame, on the steady clock
   std::uint32_t cycleFrames = 0;
-  std::int64_t cycleNs = 0;          // the cycle's length
   std::uint64_t cycleFrame = 0;      // the cycle's first frame
-  std::int64_t cycleStartNs = 0;     // and its time
+  std::int64_t cycleStartNs = 0;     // and its time, on the steady clock
   bool rolling = false;              // the JACK transport rolled in that cycle,
   std::uint64_t transportFrame = 0;  // and was at this frame at the event
-
-  // The frame in which `ns` falls by this cycle's clock, before or after the cycle alike.
-  std::int64_t FrameAt(std::int64_t ns) const {
-    const double f = static_cast<double>(ns - cycleStartNs) * cycleFrames / static_cast<double>(cycleNs);
-    return static_cast<std::int64_t>(cycleFrame) + static_cast<std::int64_t>(std::floor(f));
-  }
 };
 
 class FrameMonitor {
@@ -70,15 +59,12 @@ class Keyboard {
   explicit Keyboard(const char* clientName);
   ~Keyboard();
   std::string PortName() const;
-  // Any thread: plays `message` at steady time `atNs` (at frame 0 of the next cycle when it is
-  // past). One at a time: the next call waits until the last one has been written.
-  void PlayAt(const kv::MidiMessage& message, std::int64_t atNs);
-  // Any thread, while nothing else is being played: plays every message of `sequence` at its moment
-  // (in order, each at the frame its moment falls in), independent of the calling thread's timing.
+  // Any thread, while nothing else is being played: plays every message of `sequence` at its frame
+  // (in order; at the cycle's first frame when that has passed), independent of the calling
+  // thread's timing.
   struct Timed {
     kv::MidiMessage message;
-    std::int64_t atNs = 0;
-    std::int64_t atFrame = -1;       // at this frame of the server's counter instead, when not -1
+    std::int64_t atFrame = 0;        // of the server's frame counter
     std::uint64_t writtenFrame = 0;  // filled in as it is written, with the first frame of its cycle
     std::uint64_t writtenCycle = 0;
   };
@@ -87,19 +73,10 @@ class Keyboard {
   bool SequenceDone() const { return sequenceNext_.load(std::memory_order_acquire) >= sequence_.size(); }
   const std::vector<Timed>& Sequence() const { return sequence_; }
 
-  // Whether the last message has been written; then, at which frame, and the first frame of its cycle.
-  bool Written() const { return !armed_.load(std::memory_order_acquire); }
-  std::uint64_t WrittenFrame() const { return writtenFrame_; }
-  std::uint64_t WrittenCycle() const { return writtenCycle_; }
-
  private:
   static int Process(jack_nframes_t frames, void* self);
   jack_client_t* client_ = nullptr;
   jack_port_t* port_ = nullptr;
-  kv::MidiMessage message_;
-  std::atomic<std::int64_t> atNs_{0};
-  std::atomic<bool> armed_{false};
-  std::uint64_t writtenFrame_ = 0, writtenCycle_ = 0;
   std::vector<Timed> sequence_;
   std::atomic<std::size_t> sequenceNext_{0};
   std::atomic<bool> sequenceArmed_{false};

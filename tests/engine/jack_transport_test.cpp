@@ -24,6 +24,7 @@
 #include "platform/profile.h"
 #include "tests/engine/jack_suite.h"
 #include "tests/engine/jack_test_clients.h"
+#include "tests/engine/midi_settings.h"
 #include "tests/engine/notifier_sink.h"
 #include "tests/engine/transport_clients.h"
 #include "tests/support/temp_dir.h"
@@ -31,18 +32,11 @@
 namespace {
 
 using namespace std::chrono_literals;
+using kvtest::IsStep;
 
 constexpr int kTempo = 240;        // at 4 divisions: a step every 3000 frames,
 constexpr int kStepFrames = 3000;  // a bar of 4 beats every 48000
 constexpr int kBarFrames = 48000;
-
-void Store(const char* key, const std::string& value) {
-  kv::WriteProfileString("Midi Settings", key, value, kv::ProfilePath());
-}
-
-bool IsStep(const kv::MidiMessage& m) {
-  return m.bytes[0] == 0xB9 && m.bytes[1] == 123;
-}
 
 std::string Transport(const std::string& commands) {
   return kvtest::RunJackTransport(commands);
@@ -61,14 +55,14 @@ class JackTransportTest : public kvtest::JackSuite {
     }
     doc.patternCount = 4;
     kv::FillSongPlayBuffer(doc);
-    Store("Output", monitor.PortName());
-    Store("JACK Transport", "ON");
+    kvtest::StoreMidiSetting("Output", monitor.PortName());
+    kvtest::StoreMidiSetting("JACK Transport", "ON");
     ASSERT_TRUE(kv::ApplyJackTransportSettings()) << "the transport client did not open";
   }
   void TearDown() override {
     KVSTOPPLAY();
     kv::WaitForRetiredPlayback();
-    Store("JACK Transport", "OFF");
+    kvtest::StoreMidiSetting("JACK Transport", "OFF");
     kv::ApplyJackTransportSettings();
     Transport("stop\nlocate 0");
   }
@@ -179,7 +173,7 @@ TEST_F(JackTransportTest, ARelocationWhileRollingGoesOnFromTheNewPlaceAtItsNextS
 }
 
 TEST_F(JackTransportTest, AsTimebaseMasterItDescribesBarBeatAndTempoAndGivesTheTimebaseBack) {
-  Store("JACK Timebase", "ON");
+  kvtest::StoreMidiSetting("JACK Timebase", "ON");
   ASSERT_EQ(Play(kv::PLAY_PATTERN, 3), 1);  // three beats a bar
   ASSERT_TRUE(WaitForRolling(true, 2000ms));
   std::this_thread::sleep_for(1200ms);
@@ -209,7 +203,7 @@ TEST_F(JackTransportTest, AsTimebaseMasterItDescribesBarBeatAndTempoAndGivesTheT
   EXPECT_GE(bar, 2) << "a second and more at 240 BPM is past the first bar of three beats";
   KVSTOPPLAY();
   kv::WaitForRetiredPlayback();
-  Store("JACK Timebase", "OFF");
+  kvtest::StoreMidiSetting("JACK Timebase", "OFF");
   kv::ApplyJackTransportSettings();
   ASSERT_EQ(Transport("play"), "");
   std::this_thread::sleep_for(200ms);
@@ -217,7 +211,7 @@ TEST_F(JackTransportTest, AsTimebaseMasterItDescribesBarBeatAndTempoAndGivesTheT
 }
 
 TEST_F(JackTransportTest, WhenAnotherClientTakesTheTimebaseItsTempoIsFollowed) {
-  Store("JACK Timebase", "ON");
+  kvtest::StoreMidiSetting("JACK Timebase", "ON");
   ASSERT_EQ(Play(kv::PLAY_PATTERN), 1);
   ASSERT_TRUE(WaitForRolling(true, 2000ms));
   std::this_thread::sleep_for(300ms);
@@ -249,7 +243,7 @@ TEST_F(JackTransportTest, KvtoolPlayFollowsTheTransportAndStopsItAtTheEnd) {
   doc.tempo = kTempo;
   doc.divisionsPerBeat = 4;
   ASSERT_TRUE(kv::WriteProjectFile(project, doc));
-  Store("JACK Transport", "OFF");
+  kvtest::StoreMidiSetting("JACK Transport", "OFF");
   kv::ApplyJackTransportSettings();
   const std::string command = std::string(KVTOOL_PATH) + " play " + project + " --output '" + monitor.PortName() +
                               "' --jack-transport --timebase --seconds 2 >/dev/null 2>&1";

@@ -14,13 +14,9 @@
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
+#include "tests/engine/midi_settings.h"
 
 namespace kvtest {
-
-// One key of [Midi Settings] in the test's KVPRO.INI.
-inline void StoreMidiSetting(const char* key, const std::string& value) {
-  kv::WriteProfileString("Midi Settings", key, value, kv::ProfilePath());
-}
 
 // `lookaheadNs`: how far ahead the loopback output takes its messages (0: as they are due).
 inline void PrepareLoopbackPlayback(kv::Document& doc, std::int64_t lookaheadNs) {
