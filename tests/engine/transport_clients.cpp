@@ -18,10 +18,14 @@ std::string RunJackTransport(const std::string& commands) {
   const pid_t pid = StartChild({"jack_transport"}, "/dev/null", false, ChildPipe::Input, &in);
   if (pid < 0) return "cannot start jack_transport";
   const std::string text = commands + "\nquit\n";
-  if (write(in, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "cannot talk to jack_transport";
+  // A child that could not start has closed its end already: the write fails rather than ending
+  // the test with SIGPIPE, and the child's status still says why.
+  std::signal(SIGPIPE, SIG_IGN);
+  const bool written = write(in, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   close(in);
   const int status = ReapChild(pid, 5000);
   if (status == 127) return "jack_transport is not installed (Debian package jackd2)";
+  if (!written) return "cannot talk to jack_transport";
   return status == 0 ? std::string() : "jack_transport failed";
 }
 
