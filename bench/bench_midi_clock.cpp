@@ -72,7 +72,7 @@ void ClockOut(kv::Document& doc, double seconds) {
   kvtest::StoreMidiSetting("Clock In", "OFF");
   if (Play(doc, 121, 7) != 1) return;
   // The exact frame grid from the playback's origin: 168 timer ticks a beat (7 steps, 24 clocks).
-  const kvtest::GridSpec grid{kv::Engine().originFrame.load(), 121, 7 * 24};
+  const kvtest::ExactGrid grid{kv::Engine().originFrame.load(), 121, 7 * 24};
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   KVSTOPPLAY();
   kv::WaitForRetiredPlayback();

@@ -8,7 +8,7 @@
 
 namespace kvtest {
 
-struct GridSpec {
+struct ExactGrid {
   std::int64_t origin = 0;
   int tempo = 120;
   int ticksPerBeat = 1;

@@ -55,7 +55,7 @@ struct OnGrid {
   std::int64_t lastTick = -1;
   // Events of this kind fall on ticks 1, 1 + n, 1 + 2n, ...: the first tick after the origin and
   // every n-th after it.
-  void Add(const kvtest::GridSpec& grid, const kvtest::Arrival& a, std::int64_t n, bool countMissedTurns) {
+  void Add(const kvtest::ExactGrid& grid, const kvtest::Arrival& a, std::int64_t n, bool countMissedTurns) {
     const auto nearest = grid.NearestTick(static_cast<std::int64_t>(a.frame));
     misplaced += ((nearest.tick - 1) % n + n) % n != 0;
     const bool missedTurn = (a.frame == a.cycleFrame && nearest.error > 0 && nearest.error < a.cycleFrames) ||
@@ -127,7 +127,7 @@ GridRun JackFrameGrid::RunCase(const GridCase& c) {
   kvtest::StoreMidiSetting("Clock Out", "ON");
   EXPECT_EQ(Play(c.tempo, c.divisions), 1);
   const kv::EngineState& s = kv::Engine();
-  const kvtest::GridSpec grid{s.originFrame.load(), c.tempo, c.divisions * s.ticksPerStep.load()};
+  const kvtest::ExactGrid grid{s.originFrame.load(), c.tempo, c.divisions * s.ticksPerStep.load()};
   const int perStep = s.ticksPerStep.load(), perClock = s.ticksPerClock.load();
   std::this_thread::sleep_for(1500ms);
   KVSTOPPLAY();
@@ -206,7 +206,7 @@ TEST_F(JackGridTest, AfterAStalledServerTheStepsGoOnOnTheirGridWithoutABurst) {
   kvtest::FrameMonitor monitor("KvTest");
   kvtest::StoreMidiSetting("Output", monitor.PortName());
   ASSERT_EQ(Play(240, 4), 1);  // a step every 3000 frames
-  const kvtest::GridSpec grid{kv::Engine().originFrame.load(), 240, 4};
+  const kvtest::ExactGrid grid{kv::Engine().originFrame.load(), 240, 4};
   std::this_thread::sleep_for(800ms);
   const std::size_t before = monitor.Arrivals().size();
   server.Stall(1500);

@@ -43,7 +43,7 @@ std::string FindDevice(const std::vector<kv::DeviceInfo>& list, const std::strin
 }
 
 std::int64_t GridFrame(std::int64_t origin, std::int64_t k, int tempo, int ticksPerBeat) {
-  return kvtest::GridSpec{origin, tempo, ticksPerBeat}.FrameOf(k);
+  return kvtest::ExactGrid{origin, tempo, ticksPerBeat}.FrameOf(k);
 }
 
 class JackStack : public kvtest::JackSuite {
