@@ -251,8 +251,9 @@ QWidget* CreateComboBox(QWidget* parent, const ControlRow& row) {
 }
 
 // The row that is both the current and the only selected one, else -1. The mouse moves the current
-// row first and the selection after; the keyboard and setCurrentRow select first. A row counts as
-// chosen once both agree, so the parent reads the row just chosen whichever came first.
+// row first and the selection after; the keyboard and setCurrentRow move the current row inside
+// the selection's change. A row counts as chosen once both agree, so the parent reads the row just
+// chosen whichever came first.
 int SettledRow(const QListWidget* list) {
   const auto selected = list->selectedItems();
   if (selected.size() != 1) return -1;
@@ -274,7 +275,10 @@ void FollowSelection(QListWidget* list, bool notify) {
     return;
   }
   if (!BlockingModalWindow(list)) {
+    // The row is selected already, so moving the current row onto it changes no selection and
+    // brings no second call here: the choice is told once, now.
     list->setCurrentRow(row);
+    if (notify) NotifyParent(list, LBN_SELCHANGE);
     return;
   }
   QTimer::singleShot(0, list, [list] {
@@ -299,12 +303,7 @@ QWidget* CreateListBox(QWidget* parent, const ControlRow& row) {
   const bool notify = row.style & LBS_NOTIFY;
   QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
                    [list, notify] { FollowSelection(list, notify); });
-  if (notify) {
-    QObject::connect(list, &QListWidget::currentRowChanged, list, [list](int r) {
-      if (r >= 0 && SettledRow(list) == r) NotifyParent(list, LBN_SELCHANGE);
-    });
-    QObject::connect(list, &QListWidget::itemDoubleClicked, list, [list] { NotifyParent(list, LBN_DBLCLK); });
-  }
+  if (notify) QObject::connect(list, &QListWidget::itemDoubleClicked, list, [list] { NotifyParent(list, LBN_DBLCLK); });
   return list;
 }
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <functional>
+#include <vector>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -83,6 +87,46 @@ TEST_F(Controls, AnEditReportsLosingTheFocusAndAComboItsSelection) {
   emit combo->activated(2);
   ASSERT_EQ(window.received.size(), 1u);
   EXPECT_EQ(CommandId(window.received[0]), 1005);
+}
+
+// However a row is chosen, the parent hears of it once, with the row already current.
+TEST_F(Controls, AListBoxTellsEveryChoiceOnceWhicheverWayItCame) {
+  const ControlRow row{"", 1101, "listbox", LBS_NOTIFY | WS_BORDER | WS_VSCROLL, 10, 110, 60, 60};
+  auto* list = qobject_cast<QListWidget*>(CreateControl(&window, row, 2, 2));
+  ASSERT_NE(list, nullptr);
+  list->addItems({"Kick", "Snare", "Clap", "Ride"});
+  list->show();
+  QApplication::setActiveWindow(&window);
+  list->setFocus();
+  std::vector<int> currentWhenTold;
+  const auto told = [&] {
+    currentWhenTold.clear();
+    for (const auto& m : window.received)
+      if (CommandId(m) == 1101 && CommandNotification(m) == LBN_SELCHANGE)
+        currentWhenTold.push_back(list->currentRow());
+    window.received.clear();
+    return currentWhenTold;
+  };
+  const struct {
+    const char* way;
+    std::function<void()> choose;
+    int row;
+  } ways[] = {
+      {"mouse",
+       [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center()); },
+       2},
+      {"key", [&] { QTest::keyClick(list, Qt::Key_Down); }, 3},
+      {"program", [&] { list->setCurrentRow(0); }, 0},
+      {"assistive tool",
+       [&] { list->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::ClearAndSelect); }, 1},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    window.received.clear();
+    w.choose();
+    QApplication::processEvents();
+    EXPECT_EQ(told(), std::vector<int>{w.row});
+  }
 }
 
 TEST_F(Controls, RegisteredClassesAreCreatedByTheirFactory) {
