@@ -25,9 +25,7 @@ import time
 
 from bus_client import action_names, pump
 import desktop_input
-from scene import rect
-
-SCREEN = (1280, 1024)
+from scene import SCREEN, rect
 
 
 def point(r, at):

@@ -6,7 +6,7 @@ import os
 
 from bus_client import children, role
 from saved_files import KIND_OF_EXTENSION
-from scene import rect, safe_states, walk_controls
+from scene import SCREEN, rect, safe_states, walk_controls
 
 # Weighted values for text fields, by what a field is likely to want.
 NUMBERS = ["1", "2", "3", "4", "6", "8", "12", "16", "0", "5", "10", "25", "60", "90", "99", "100", "120", "127",
@@ -41,17 +41,9 @@ def try_in_turn(rng, builders):
     return None
 
 
-def where_of(scene, window):
-    """The "in" of a target inside the MDI window or top-level window `window`."""
-    for w, caption, _ in scene.mdi_windows():
-        if w == window:
-            return ["mdi", caption]
-    return ["top", window.name, scene.top_index(window)]
-
-
 def visible(acc):
     r = rect(acc)
-    return r is not None and r[2] > 0 and r[3] > 0 and r[0] < 1280 and r[1] < 1024 and r[0] + r[2] > 0
+    return r is not None and r[2] > 0 and r[3] > 0 and r[0] < SCREEN[0] and r[1] < SCREEN[1] and r[0] + r[2] > 0
 
 
 class Chooser:
@@ -84,7 +76,7 @@ class Chooser:
             (5, lambda: self.menu_bar_click(scene)),
             (1.5, lambda: self.menu_bar_show(scene)),
             (6, lambda: self.menu_item_by_bus(scene)),
-            (0.5, lambda: self.help_menu_click(scene)),
+            (0.5, lambda: self.help_menu_click()),
             (6, lambda: self.shortcut()),
             (5, lambda: self.control_bar(scene)),
             (12, lambda: self.tool_window(scene)),
@@ -190,7 +182,7 @@ class Chooser:
         path = weighted(self.rng, self.menu_leaves(scene, weight_of))
         return path and {"do": "bus", "target": {"menu": path}, "action": "Press"}
 
-    def help_menu_click(self, scene):
+    def help_menu_click(self):
         # The Help menu stands in a corner of the menu bar that the bus does not show.
         return {"do": "click", "target": {"menu": []}, "at": [0.985, 0.5]}
 
@@ -358,7 +350,7 @@ class Chooser:
         where = ["top", dialog.name, scene.top_index(dialog)]
         found = walk_controls(dialog)
         if any(r == "text" and n == "File name:" for _, r, n in found):
-            return self.answer_file_dialog(scene, dialog, where, found)
+            return self.answer_file_dialog(where, found)
         buttons = [(acc, n) for acc, r, n in found if r == "push button"]
         only_buttons = all(r == "push button" for _, r, _ in found)
         if role(dialog) == "alert" or (only_buttons and buttons and len(buttons) <= 4):
@@ -374,11 +366,11 @@ class Chooser:
             return {"do": "key", "keys": self.rng.choice(["Tab", "shift+Tab", "space", "Down", "Up"])}
         if how == "cancel":
             return self.rng.choice([{"do": "key", "keys": "Escape"},
-                                    self.press_named(scene, dialog, where, buttons, ("Cancel", "No", "Close"))])
-        return self.press_named(scene, dialog, where, buttons, ("OK", "Yes", "Save", "Open", "Close")) or \
+                                    self.press_named(scene, where, buttons, ("Cancel", "No", "Close"))])
+        return self.press_named(scene, where, buttons, ("OK", "Yes", "Save", "Open", "Close")) or \
             {"do": "key", "keys": "Return"}
 
-    def press_named(self, scene, dialog, where, buttons, names):
+    def press_named(self, scene, where, buttons, names):
         for acc, n in buttons:
             if n in names:
                 return self.press_somehow(scene.describe(acc, where), bus_share=0.25)
@@ -401,7 +393,7 @@ class Chooser:
         target = scene.describe(acc, where)
         return {"do": "bus", "target": target, "action": "Press"} if how == "bus" else {"do": "click", "target": target}
 
-    def answer_file_dialog(self, scene, dialog, where, found):
+    def answer_file_dialog(self, where, found):
         types = [n for _, r, n in found if r == "combo box" and "(*." in n]
         pattern = types[0].split("(", 1)[1].split(")")[0].split()[0] if types else "*"
         saving = any(r == "push button" and n == "Save" for _, r, n in found)
@@ -514,5 +506,5 @@ def button_weight(name):
 
 
 def point_in_frame(scene, r):
-    frame = rect(scene.window(["frame"])) or (0, 0, 1280, 1024)
+    frame = rect(scene.window(["frame"])) or (0, 0) + SCREEN
     return [round((r[0] + r[2] / 2 - frame[0]) / frame[2], 4), round((r[1] + r[3] / 2 - frame[1]) / frame[3], 4)]

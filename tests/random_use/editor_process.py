@@ -39,10 +39,9 @@ def message_shape(line):
 
 
 class Editor:
-    def __init__(self, kvpro, session, files):
+    def __init__(self, kvpro, session):
         self.kvpro = kvpro
         self.session = session
-        self.files = files
         self.config = os.path.join(session, "config")
         self.cwd = os.path.join(session, "cwd")
         os.makedirs(self.config, exist_ok=True)
@@ -87,11 +86,12 @@ class Editor:
             return
         with open(self.log_path, "rb") as log:
             log.seek(self._read_up_to)
-            text = log.read().decode("utf-8", "replace")
-        # Only whole lines: the rest is read again next time.
-        cut = text.rfind("\n") + 1
-        self._read_up_to += len(text[:cut].encode("utf-8", "replace"))
-        for line in text[:cut].splitlines():
+            data = log.read()
+        # Only whole lines: the rest is read again next time. Counted in bytes, so that a byte that
+        # is no UTF-8 cannot move the place on past lines not read yet.
+        cut = data.rfind(b"\n") + 1
+        self._read_up_to += cut
+        for line in data[:cut].decode("utf-8", "replace").splitlines():
             if self.sanitizer_report is None and any(m in line for m in SANITIZER_MARKERS):
                 self.sanitizer_report = line.strip()
             elif line.strip():

@@ -24,14 +24,14 @@ import gi  # noqa: E402
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-from actions import SCREEN, Performer  # noqa: E402
+from actions import Performer  # noqa: E402
 from bus_calls import BusCalls  # noqa: E402
 from bus_client import editor_application, editor_frame, find, pump  # noqa: E402
 from chooser import Chooser  # noqa: E402
 import desktop_input  # noqa: E402
 from editor_process import Editor  # noqa: E402
 from saved_files import SavedFiles  # noqa: E402
-from scene import DIALOG_ROLES, Scene, rect, walk_controls  # noqa: E402
+from scene import DIALOG_ROLES, SCREEN, Scene, rect, walk_controls  # noqa: E402
 from screenshot import save_screen  # noqa: E402
 
 # Qt's own menu items run their command inside the bus call (a modal dialog holds the answer until
@@ -51,7 +51,7 @@ class Run:
         session = os.path.join(args.session, "seed-%d" % seed)
         files = os.path.join(session, "files")
         os.makedirs(files, exist_ok=True)
-        self.editor = Editor(args.kvpro, session, files)
+        self.editor = Editor(args.kvpro, session)
         self.files = SavedFiles(files, args.reader, self.editor.config)
         self.bus = BusCalls()
         self.chooser = Chooser(random.Random(seed), self.files)

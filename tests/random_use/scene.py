@@ -10,10 +10,14 @@ plus one of
   "list": NAME, "item": N                the N-th item of a list (or of a combo box's list)
   "menu": [TITLE, ..., ITEM]             a menu item, from the frame's menu bar down ([] for the bar)
 or nothing more for the window itself."""
+import os
+
 import pyatspi
 
 from bus_client import APP_NAME, children, controls_and_panes, editor_frame, role, states
 
+# The screen run_on_bus.sh starts the X server with.
+SCREEN = tuple(int(n) for n in os.environ.get("KV_SCREEN", "1280x1024").split("x"))
 DIALOG_ROLES = {"dialog", "alert", "file chooser", "window"}
 CONTROL_ROLES = {"push button", "toggle button", "radio button", "check box", "combo box", "text", "password text",
                  "spin button", "list", "table", "tree", "page tab", "slider", "scroll bar", "menu item"}
@@ -111,9 +115,6 @@ class Scene:
 
     def pattern_windows(self):
         return [m for m in self.mdi_windows() if m[1].startswith("Pattern #")]
-
-    def active_mdi(self):
-        return next((m for m in self.mdi_windows() if "active" in m[2]), None)
 
     def menu_bars(self):
         """The frame's menu bars: the main one and the Help menu at its right end."""
