@@ -72,7 +72,7 @@ class MdiChildInterface final : public QAccessibleWidget {
   void doAction(const QString& name) override {
     QMdiSubWindow* sub = Sub();
     QMdiArea* area = sub->mdiArea();
-    if ((name == Restore() || name == Activate()) && RefusedWhileModal(sub)) return;
+    if (RefusedWhileModal(sub)) return;
     if (name == Restore()) {
       sub->showNormal();
       if (area) area->setActiveSubWindow(sub);
