@@ -7,7 +7,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -24,6 +23,7 @@
 #include "platform/mdi_accessible.h"
 #include "platform/message_box.h"
 #include "platform/window_messages.h"
+#include "song/tool_window.h"
 #include "tests/frame/frame_fixture.h"
 
 namespace kv {
@@ -72,10 +72,6 @@ struct WayIn {
   std::function<bool(const Snapshot& before, const Snapshot& after)> reached;
 };
 
-QMdiSubWindow* KitSubWindow(FrameWindow& frame) {
-  return qobject_cast<QMdiSubWindow*>(frame.kitWindow->parentWidget());
-}
-
 const WayIn kWaysIn[] = {
     {"File > New, pressed through its accessible item",
      [](FrameWindow& f) { Act(MenuItem(f, "&File", "New"), QAccessibleActionInterface::pressAction()); },
@@ -102,7 +98,8 @@ const WayIn kWaysIn[] = {
        Act(grid->tableInterface()->cellAt(2, 5), QAccessibleActionInterface::pressAction());
      },
      [](const Snapshot& b, const Snapshot& a) { return a.emptyCell != b.emptyCell; }},
-    {"the kit window, activated through its action", [](FrameWindow& f) { Act(Of(KitSubWindow(f)), kActivateAction); },
+    {"the kit window, activated through its action",
+     [](FrameWindow& f) { Act(Of(ToolSubWindowOf(f.kitWindow)), kActivateAction); },
      [](const Snapshot& b, const Snapshot& a) { return a.currentWindow != b.currentWindow; }},
     {"the kit window's Load, pressed through its action",
      [](FrameWindow& f) {

@@ -13,15 +13,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
@@ -41,6 +38,7 @@
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/window_messages.h"
+#include "song/tool_window.h"
 #include "tests/desktop_ui/qstring_print.h"
 #include "tests/frame/frame_fixture.h"
 #include "tests/midifile/smf_test_support.h"
@@ -263,7 +261,7 @@ TEST_F(DialogsOnScreen, EveryDialogOpensOverItsOwnerInsideTheScreenWholeAndEscCl
 TEST_F(DialogsOnScreen, TheDialogsOfAWindowInTheScreensCornerStayInsideTheScreen) {
   const QRect client = frame().mdiClient()->viewport()->rect();
   const auto toCorner = [&](QWidget* window) {
-    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    QMdiSubWindow* sub = ToolSubWindowOf(window);
     ASSERT_NE(sub, nullptr);
     sub->showNormal();
     sub->move(client.right() - 60, client.bottom() - 40);
@@ -338,7 +336,7 @@ TEST_F(DialogsOnScreen, ThePromptsAndTheNoticeStandInsideTheScreenOffTheGridAndT
 // Cascade and Tile with the pattern window and the four tool windows open.
 TEST_F(DialogsOnScreen, CascadeAndTileKeepEveryWindowInsideTheClientWithAllItsControls) {
   for (QWidget* tool : {frame().kitWindow, frame().songWindow, frame().patternListWindow, frame().librarianWindow})
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(tool->parentWidget())) sub->showNormal();
+    if (QMdiSubWindow* sub = ToolSubWindowOf(tool)) sub->showNormal();
   QTest::qWait(20);
   const QRect client = frame().mdiClient()->viewport()->rect();
   for (const int command : {cmd::Cascade, cmd::Tile}) {

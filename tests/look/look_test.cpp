@@ -4,7 +4,6 @@
 // With KV_LOOK_SHOTS set, every picture examined is also saved there, KV_LOOK_CASE naming the run.
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 
 #include <QAbstractButton>
 #include <QApplication>
