@@ -40,8 +40,6 @@ class KVLIB2_EXPORT ClockFollower {
 
   // Timer thread: whether Start or Continue has come.
   bool Running() const { return running_; }
-  // The period of the followed clock, in the follower's units (0 before two clocks have come).
-  std::int64_t Period() const { return periodNs_; }
 
   static constexpr std::int64_t kLostNs = 2'000'000'000;
   // How far ahead of the last clock steps are predicted (at least one clock; no further than the

@@ -43,8 +43,6 @@ class FrameGrid {
   std::int64_t AnchorTick() const { return anchorTick_; }
   std::int64_t Numerator() const { return numerator_; }
   std::int64_t Denominator() const { return denominator_; }
-  // Whole frames per tick, at least 1 (for limits, not for placing ticks).
-  std::int64_t PeriodFloor() const { return numerator_ / denominator_ > 0 ? numerator_ / denominator_ : 1; }
 
  private:
   __extension__ using Wide = __int128;

@@ -39,8 +39,7 @@ class FramePlayback {
   bool song_ = false;
 };
 
-// The timer ticks of a playback per beat and per pattern pass, and the first tick of a song started
-// at entry `songStart` (0 in pattern playback).
+// The timer ticks of a playback per beat and per pattern pass.
 std::int64_t TimerTicksPerBeat(const EngineState& s);
 std::int64_t TimerTicksPerPattern(const EngineState& s);
 

@@ -11,11 +11,11 @@ namespace kv {
 void ReceiveInput(EngineState& s, std::uint32_t messageCode, std::uint32_t packed, std::int64_t nowNs,
                   std::int64_t frame) {
   if (messageCode != MIM_DATA) return;
+  // A stop on the timer thread leaves the input running until the notifier closes it.
+  if (!s.inputOpen.load(std::memory_order_acquire)) return;
   // The event's frame on the output's own growing counter, when both count the same server's frames.
   FrameClock* clock = frame != kNoFrame ? s.frameClock.load(std::memory_order_acquire) : nullptr;
   const std::int64_t serverFrame = clock ? clock->LastCycle().Widen(static_cast<std::uint32_t>(frame)) : kNoFrame;
-  // A stop on the timer thread leaves the input running until the notifier closes it.
-  if (!s.inputOpen.load(std::memory_order_acquire)) return;
   const auto status = static_cast<std::uint8_t>(packed & 0xFF);
   const auto key = static_cast<std::uint8_t>((packed >> 8) & 0xFF);
   const auto velocity = static_cast<std::uint8_t>((packed >> 16) & 0xFF);
