@@ -6,7 +6,6 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSignalBlocker>
 
@@ -20,8 +19,8 @@
 #include "platform/file_dialog.h"
 #include "platform/file_io.h"
 #include "platform/fonts.h"
-#include "platform/pictures.h"
 #include "platform/window_messages.h"
+#include "song/tool_window.h"
 
 namespace kv {
 
@@ -247,19 +246,14 @@ void KitWindow::closeEvent(QCloseEvent* e) {
 
 KitWindow* CreateKitWindow(FrameServices& frame) {
   auto* window = new KitWindow(frame);
-  // However the user sizes it, or Tile does, every control stays in sight.
-  window->setMinimumSize(ControlsExtent(window));
-  QMdiSubWindow* sub = frame.mdiClient()->addSubWindow(window);
-  sub->setWindowIcon(QIcon(LoadModuleIcon("kvpro", "KELVORAMA2")));
   const LayoutUnits u = frame.units();
   const int width = kWidthUnits * u.unitX;
   const int height = kHeightUnits * u.unitY;
   // Placed from the client's screen rectangle as taken at start-up: at its right edge, a quarter
   // of the way down.
   const QRect client = frame.mdiClientScreenRect;
-  sub->setGeometry(client.x() + client.width() - width - 5, (client.y() + client.height()) / 4, width, height);
-  frame.PlaceToolWindowWhenRestored(sub);
-  sub->showMinimized();
+  AddToolWindow(frame, window, "KELVORAMA2",
+                QRect(client.x() + client.width() - width - 5, (client.y() + client.height()) / 4, width, height));
   return window;
 }
 
