@@ -46,13 +46,18 @@ QString NameFilterText(const FileDialogOptions& options) {
   return FilterLine(options.filterDescription, options.filterPattern);
 }
 
-QString WithTypeExtension(const QString& typed, const FileDialogOptions& options, const QString& picked) {
-  if (!options.save || !options.moreTypes.empty() || typed.isEmpty() || picked.isEmpty()) return typed;
-  if (QFileInfo(typed).suffix().compare(picked, Qt::CaseInsensitive) == 0) return typed;
-  return typed.endsWith('.') ? typed + picked : typed + '.' + picked;
-}
-
 namespace {
+
+// The name a save dialog of one file type writes when `typed` was typed: a name with another
+// extension ("song.mid" in the project dialog) gets the type's after it, as a name without one
+// does, so the file is of the type it is saved as and opens again as one. A dialog of several types
+// answers the name as typed; its caller says which extensions it takes.
+QString WithTypeExtension(const QString& typed, const FileDialogOptions& options) {
+  const QString& type = options.defaultExtension;
+  if (!options.save || !options.moreTypes.empty() || typed.isEmpty() || type.isEmpty()) return typed;
+  if (QFileInfo(typed).suffix().compare(type, Qt::CaseInsensitive) == 0) return typed;
+  return typed.endsWith('.') ? typed + type : typed + '.' + type;
+}
 
 // The widget dialog checks for an existing file on accept: the name it checks must be the one
 // written, so the type's extension goes on before.
@@ -66,7 +71,7 @@ class TypedFileDialog : public QFileDialog {
     const QStringList files = selectedFiles();
     if (acceptMode() == AcceptSave && files.size() == 1 && !QFileInfo(files.front()).isDir()) {
       const QString typed = files.front();
-      const QString written = WithTypeExtension(typed, options_, defaultSuffix());
+      const QString written = WithTypeExtension(typed, options_);
       if (written != typed) selectFile(written);
     }
     QFileDialog::accept();
@@ -86,7 +91,7 @@ std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& op
     const ScriptedAnswer answer = answers.front();
     answers.pop_front();
     if (answer.cancelled) return std::nullopt;
-    return WithTypeExtension(answer.path, options, options.defaultExtension);
+    return WithTypeExtension(answer.path, options);
   }
   // Before the dialog is made: its views announce themselves as they are set up.
   InstallFolderListAccessibility();
@@ -113,7 +118,7 @@ std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& op
   const QString chosen = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath();
   // A dialog of the desktop's own never calls accept() above: its name gets the extension here, and
   // the question it asked was about another file.
-  const QString written = WithTypeExtension(chosen, options, dialog.defaultSuffix());
+  const QString written = WithTypeExtension(chosen, options);
   if (written != chosen && options.overwritePrompt && QFileInfo::exists(written) &&
       ShowMessageBox(
           owner, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(written).fileName()),

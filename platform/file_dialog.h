@@ -40,13 +40,6 @@ KVPLATFORM_EXPORT FileDialogOptions FileOptions(bool save, const QString& title,
 // The filter line the dialog shows: the description with its pattern in parentheses, once.
 KVPLATFORM_EXPORT QString NameFilterText(const FileDialogOptions& options);
 
-// The name a save dialog of one file type writes when `typed` was typed and `picked` is the type's
-// extension: a name with another extension ("song.mid" in the project dialog) gets the type's after
-// it, as a name without one does, so the file is of the type it is saved as and opens again as one.
-// A dialog of several types answers the name as typed; its caller says which extensions it takes.
-KVPLATFORM_EXPORT QString WithTypeExtension(const QString& typed, const FileDialogOptions& options,
-                                            const QString& picked);
-
 // The chosen full path, or nullopt on Cancel. A save dialog answers a name of one of its types.
 KVPLATFORM_EXPORT std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogOptions& options);
 
