@@ -34,10 +34,10 @@ namespace kvtool {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"pattern", true}, {"song", false},           {"start", true},
-                                   {"output", true},  {"tempo", true},           {"seconds", true},
-                                   {"channel", true}, {"clock-out", false},      {"follow-clock", false},
-                                   {"input", true},   {"jack-transport", false}, {"timebase", false}};
+constexpr KnownOption kOptions[] = {{"pattern", true}, {"song", false},           {"start", true},
+                                    {"output", true},  {"tempo", true},           {"seconds", true},
+                                    {"channel", true}, {"clock-out", false},      {"follow-clock", false},
+                                    {"input", true},   {"jack-transport", false}, {"timebase", false}};
 
 std::atomic<bool> interrupted{false};
 
@@ -161,7 +161,7 @@ int RunPlay(std::span<const std::string> args) {
   std::signal(SIGTERM, OnSignal);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds.value_or(24 * 3600));
   std::uint64_t starts = transport.StartsAsked();
-  bool endedByItself = false, lost = false;
+  bool endedByItself = false, lost = false, restartFailed = false;
   while (!interrupted.load() && std::chrono::steady_clock::now() < end) {
     if (!kv::Engine().playing.load()) {
       endedByItself = true;
@@ -174,7 +174,8 @@ int RunPlay(std::span<const std::string> args) {
       if (transport.StartsAsked() != starts) {
         starts = transport.StartsAsked();
         if (selection->song) kv::FillSongPlayBuffer(*doc);
-        if (!StartPlaying(*doc, *selection, tempo, channel)) break;
+        restartFailed = !StartPlaying(*doc, *selection, tempo, channel);
+        if (restartFailed) break;
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -182,6 +183,7 @@ int RunPlay(std::span<const std::string> args) {
   KVSTOPPLAY();
   kv::WaitForRetiredPlayback();
   std::filesystem::remove_all(folder, ec);
+  if (restartFailed) return InputError("cannot play on \"" + device + "\" (the engine said why above)");
   // A song ends by itself, and so does a followed playback when the clock or the transport says
   // Stop; a pattern otherwise only when its device went away (the engine said so).
   if (lost || (endedByItself && !selection->song && !run.followClock && !following)) return kExitBadInput;
