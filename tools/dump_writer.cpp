@@ -1,9 +1,12 @@
 #include "tools/dump_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <span>
+
+#include "midifile/smf_writer.h"
 
 namespace kvtool {
 
@@ -93,14 +96,9 @@ char* PutHead(char* at, const kv::SmfEvent& e) {
   at += 2;
   if (e.kind == kv::kSmfChannelEvent) return at;
   if (e.kind == kv::kSmfMetaEvent) at = PutHex(at, e.status);
-  std::uint8_t groups[5];
-  int n = 0;
-  std::uint32_t value = e.length;
-  do {
-    groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
-    value >>= 7;
-  } while (value != 0);
-  while (n-- > 0) at = PutHex(at, static_cast<std::uint8_t>(groups[n] | (n > 0 ? 0x80 : 0)));
+  std::array<std::uint8_t, 4> length;
+  const int n = kv::WriteVarLen(e.length, length);
+  for (int i = 0; i < n; ++i) at = PutHex(at, length[static_cast<std::size_t>(i)]);
   return at;
 }
 
