@@ -17,7 +17,7 @@ namespace kvtool {
 namespace {
 
 constexpr std::string_view kName = "dump";
-constexpr OptionSpec kOptions[] = {{"json", false}};
+constexpr KnownOption kOptions[] = {{"json", false}};
 
 int RunDump(std::span<const std::string> args) {
   const ParsedArgs parsed = ParseArgs(args, kOptions, 1, 1);

@@ -14,7 +14,7 @@ namespace kvtool {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"format", true}, {"timebase", true}, {"channel", true}};
+constexpr KnownOption kOptions[] = {{"format", true}, {"timebase", true}, {"channel", true}};
 
 std::string TimeBaseList() {
   std::string list;

@@ -22,8 +22,8 @@ namespace kvtool {
 namespace {
 
 constexpr std::string_view kName = "import";
-constexpr OptionSpec kOptions[] = {{"from", true}, {"to", true},  {"channel", true},      {"into", true},
-                                   {"kit", true},  {"map", true}, {"drop-unknown", false}};
+constexpr KnownOption kOptions[] = {{"from", true}, {"to", true},  {"channel", true},      {"into", true},
+                                    {"kit", true},  {"map", true}, {"drop-unknown", false}};
 // The settings dialog's fields take 3 digits for the measures.
 constexpr long kMaxMeasure = 999;
 

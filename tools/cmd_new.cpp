@@ -13,7 +13,7 @@ namespace kvtool {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"kit", true}};
+constexpr KnownOption kOptions[] = {{"kit", true}};
 
 int RunNew(std::span<const std::string> args) {
   const ParsedArgs parsed = ParseArgs(args, kOptions, 1, 1);

@@ -11,7 +11,7 @@ namespace kvtool {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {{"div", true}, {"beats", true}};
+constexpr KnownOption kOptions[] = {{"div", true}, {"beats", true}};
 
 std::string ChoicesText(std::span<const int> choices) {
   std::string text;

@@ -16,7 +16,7 @@ namespace kvtool {
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {"pattern", true}, {"passes", true}, {"song", false}, {"start", true}, {"soundfont", true}};
 
 int RunRender(std::span<const std::string> args) {

@@ -15,7 +15,7 @@ std::optional<std::string> ParsedArgs::Value(std::string_view name) const {
   return std::nullopt;
 }
 
-ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSpec> options, std::size_t minPositional,
+ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const KnownOption> options, std::size_t minPositional,
                      std::size_t maxPositional) {
   ParsedArgs parsed;
   bool optionsEnded = false;
@@ -35,7 +35,8 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSp
     }
     const auto equals = arg.find('=');
     const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    const auto option = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.name == name; });
+    const auto option =
+        std::find_if(options.begin(), options.end(), [&](const KnownOption& o) { return o.name == name; });
     if (option == options.end()) {
       parsed.error = "unknown option \"--" + name + "\"";
       return parsed;

@@ -12,7 +12,7 @@
 
 namespace kvtool {
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;  // without the leading "--"
   bool takesValue = false;
 };
@@ -31,7 +31,7 @@ struct ParsedArgs {
 // Parses `args` against the known options and checks the number of positional arguments. On a
 // problem `error` says what is wrong (unknown option, missing value, too few or too many arguments),
 // ready for UsageError.
-ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSpec> options, std::size_t minPositional,
+ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const KnownOption> options, std::size_t minPositional,
                      std::size_t maxPositional);
 
 // An option value as a whole decimal number in [low, high]; nullopt otherwise.
