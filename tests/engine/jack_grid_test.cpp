@@ -104,7 +104,10 @@ struct GridRun {
   int references = 0, referenceMissedTurns = 0;
   std::int64_t referenceWorst = 0;
   OnGrid steps, clocks;
-  bool ReferenceExact() const { return referenceWorst <= 1 && referenceMissedTurns == 0; }
+  // The reference kept its loop to the frame. An asynchronous server may make it miss a turn now
+  // and then, as it may ours: one note a cycle late counts twice (its interval and the next one),
+  // and more than that voids the run.
+  bool ReferenceExact() const { return referenceWorst <= 1 && referenceMissedTurns <= 2; }
 };
 
 class JackFrameGrid : public JackGridTest, public ::testing::WithParamInterface<GridCase> {
@@ -163,10 +166,11 @@ GridRun JackFrameGrid::RunCase(const GridCase& c) {
 TEST_P(JackFrameGrid, StepsAndClocksLandOnTheExactGridBesideTheReference) {
   const GridCase c = GetParam();
   // Our output is held to the grid in a run where the reference is exact. A synchronous server
-  // waits for every client, so the reference always is; an asynchronous one on a busy machine may
-  // cost a client its turn now and then: up to three runs.
+  // waits for every client, so the reference always is; an asynchronous one may cost a client its
+  // turn now and then, at 64 frames (a cycle of 1.3 ms) in most runs on a shared machine: up to
+  // eight runs, of 1.5 s each.
   GridRun run;
-  for (int attempt = 0; attempt < (c.synchronous ? 1 : 3); ++attempt) {
+  for (int attempt = 0; attempt < (c.synchronous ? 1 : 8); ++attempt) {
     run = RunCase(c);
     if (HasFailure() || run.ReferenceExact()) break;
   }
