@@ -165,6 +165,12 @@ GridRun JackFrameGrid::RunCase(const GridCase& c) {
 
 TEST_P(JackFrameGrid, StepsAndClocksLandOnTheExactGridBesideTheReference) {
   const GridCase c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  // Under AddressSanitizer the engine and the test's monitor run several times slower: on an
+  // asynchronous server with a cycle of 1.3 ms the reference misses turns in every run, and the
+  // case shows nothing about the output. The normal build runs it.
+  if (!c.synchronous && c.period == 64) GTEST_SKIP() << "64 frames on an asynchronous server: the normal build's case";
+#endif
   // Our output is held to the grid in a run where the reference is exact. A synchronous server
   // waits for every client, so the reference always is; an asynchronous one may cost a client its
   // turn now and then, at 64 frames (a cycle of 1.3 ms) in most runs on a shared machine: up to
